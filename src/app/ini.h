@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// config.ini with private-profile semantics: the file is GBK, section and key
+// names are compared without regard to case, a missing key reads as the empty
+// text. A null key (QString()) deletes the whole section, a null value deletes
+// the key; an empty but non-null text is stored as an empty value. Lines the
+// program does not own (comments, other sections) are kept on every write.
+// Writes go to a sibling temporary file that replaces the file, under a lock
+// file, so a crash or a second instance never leaves the file half-written.
+
+// Longest value a read returns, in GBK bytes.
+constexpr int IniReadCap = 10239;
+
+QString readIni(const QString& section, const QString& key, const QString& path);
+void writeIni(const QString& section, const QString& key, const QString& value,
+              const QString& path);

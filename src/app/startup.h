@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Start-up steps that need no window.
+namespace startup {
+
+// The command line as one text: the arguments after the program name joined by " ".
+QString commandLine(const QStringList& arguments);
+
+// True when the first seven characters of the command line are "/update"
+// (case-sensitive; "/updateX" counts too).
+bool isHandOver(const QStringList& arguments);
+
+// Hand-over mode of the self-update: the target (the old executable) is made
+// writable, after a one-second wait the running executable is copied over it
+// and the target is started. Returns the exit code for the process; a missing
+// target ends cleanly.
+int runHandOver(const QStringList& arguments, const QString& ownExecutable);
+
+// One embedded file: resource ":/embedded/<id>" written to targetPath when no
+// file is there yet.
+struct Release {
+    int id;
+    QString targetPath;
+    QString registrationName;
+};
+
+// The files released at every start, in order.
+QList<Release> releaseTable();
+
+// Writes the resource unless a file exists at targetPath. On failure shows
+// the message naming the target's directory and returns false.
+bool releaseResource(int id, const QString& targetPath, const QString& registrationName);
+
+// Releases the whole table in order (each failure shows its message once and
+// the next release is still attempted).
+void releaseAll();
+
+// Returns once n seconds (may be fractional) have passed on a monotonic clock,
+// keeping the event loop running.
+void waitSeconds(double n);
+
+} // namespace startup

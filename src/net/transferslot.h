@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QVector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace net {
+
+// Transfer states a completion handler acts on.
+constexpr int StateError = 11;     // no answer: refused, reset, host unknown, time-out
+constexpr int StateCompleted = 12; // the server answered, whatever its HTTP status
+
+// The program's one network access manager (created on first use, on the UI thread).
+QNetworkAccessManager* manager();
+
+// One asynchronous HTTP transfer that carries one request at a time. A request
+// issued while the slot is busy is refused and nothing is sent. When the
+// transfer ends, stateChanged(index, 12) or stateChanged(index, 11) arrives on
+// the UI thread; after cancel() nothing arrives. After state 12 the body is
+// read with the chunk readers until one comes back empty.
+class TransferSlot : public QObject {
+    Q_OBJECT
+public:
+    explicit TransferSlot(int index, QObject* parent = nullptr);
+    ~TransferSlot() override;
+
+    int index() const { return m_index; }
+    bool isBusy() const { return m_reply != nullptr && !m_finished; }
+
+    // GET without extra header lines.
+    bool issue(const QString& url);
+    // The same with the method named ("Get", "GET", "Post"; case ignored).
+    bool issue(const QString& url, const QString& method);
+    // GET or POST with a body and a block of extra header lines "Name: value"
+    // joined by CR LF; each line is sent as it stands.
+    bool issue(const QString& url, const QString& method, const QByteArray& body,
+               const QString& headerBlock);
+    // Abandon the running request; no state event follows.
+    void cancel();
+
+    QString tag() const { return m_tag; }
+    void setTag(const QString& tag) { m_tag = tag; }
+
+    // One response header by name (case ignored); empty when absent.
+    QString responseHeader(const QString& name) const;
+    int httpStatus() const;
+
+    // Next part of the body as bytes; empty when the body is exhausted.
+    QByteArray getChunkBytes();
+    // Next part of the body decoded from GBK (a character split across two
+    // chunks is decoded whole); empty when the body is exhausted.
+    QString getChunkText();
+
+    // Transfer time-out; a transfer that takes longer ends in state 11.
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    int timeoutMs() const { return m_timeoutMs; }
+
+    // Chunk size the readers hand out; only the whole body matters.
+    static constexpr qsizetype ChunkSize = 16 * 1024;
+
+signals:
+    void stateChanged(int index, int state);
+
+private:
+    void onFinished();
+    void onTimeout();
+    void dropReply();
+
+    int m_index;
+    QString m_tag;
+    QPointer<QNetworkReply> m_reply;
+    bool m_finished = false;
+    QByteArray m_body;
+    qsizetype m_readPos = 0;
+    QStringDecoder m_textDecoder;
+    QTimer m_timer;
+    int m_timeoutMs = 60000;
+};
+
+// A numbered group of slots, object names "<name>(<i>)" for i in first..last.
+// Every member's state change is forwarded as the group's stateChanged.
+class SlotGroup : public QObject {
+    Q_OBJECT
+public:
+    SlotGroup(const QString& name, int first, int last, QObject* parent = nullptr);
+
+    TransferSlot* at(int index) const;
+    TransferSlot* operator[](int index) const { return at(index); }
+    int first() const { return m_first; }
+    int last() const { return m_last; }
+    // Destroy every member (abandoning its transfer, no event) and create them again.
+    void recreate();
+    // Resize to first..last, every member new.
+    void recreate(int first, int last);
+
+signals:
+    void stateChanged(int index, int state);
+
+private:
+    QString m_name;
+    int m_first;
+    int m_last;
+    QVector<TransferSlot*> m_slots;
+};
+
+// Reading a completed body. Each lets the event loop run between chunks so
+// other completions, clicks and new queries can run; when the slot is
+// cancelled or reissued meanwhile, collection ends with what was read.
+QString collectText(TransferSlot* slot);     // GBK text chunks
+QByteArray collectBytes(TransferSlot* slot, bool yieldBetweenChunks = true);
+QByteArray collectOneChunk(TransferSlot* slot);
+
+// Decoding.
+QString utf8ToText(const QByteArray& bytes);
+// The bytes as UTF-8, lower-cased; when that text (with every " " removed if
+// ignoreSpacesInProbe) holds "charset=gbk" or "charset=gb2312", the bytes as
+// GBK, lower-cased, instead. *wasGbk tells which was taken.
+QString pageText(const QByteArray& bytes, bool ignoreSpacesInProbe, bool* wasGbk = nullptr);
+
+// Header blocks (lines joined by CR LF, no CR LF after the last line).
+QString browserHeaders();
+QString browserHeadersShortAccept();
+QString userAgentLine();
+
+} // namespace net

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text is held as Unicode; wherever it becomes bytes or character codes it goes
+// through the GBK code page (code page 936): one byte for ASCII, a lead byte
+// 0x81..0xFE plus a trail byte for a Chinese character.
+namespace gbk {
+
+// The GBK bytes of a text; a character GBK cannot hold becomes "?".
+QByteArray encode(const QString& text);
+
+// GBK bytes back to text; a broken sequence becomes U+FFFD.
+QString decode(const QByteArray& bytes);
+QString decode(const char* data, qsizetype size);
+
+// The code of one character: its byte for ASCII, its double-byte code read as
+// a signed 16-bit value for a Chinese character ("中" is 0xD6D0, so -10544),
+// the code of "?" for a character GBK cannot hold.
+qint16 code(QChar ch);
+// Same, for a character outside the BMP given as a whole text of one code point.
+qint16 codeOf(const QString& oneCharacter);
+
+// The character with the given code (inverse of code()); an empty text when the
+// code names no character.
+QString fromCode(int code);
+
+} // namespace gbk
