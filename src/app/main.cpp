@@ -19,6 +19,7 @@ int main(int argc, char* argv[]) {
 
     QtDialogs dialogBackend;
     startup::releaseAll();
+    MainWindow::setUpFonts();
     attachSkin(app);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 

@@ -1,0 +1,15 @@
+#include "analysis/analysispanel.h"
+
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+AnalysisPanel::AnalysisPanel(MainWindow* main, QWidget* parent)
+    : QFrame(parent), m_main(main), m_text2(new QPlainTextEdit(this)) {
+    setObjectName(QStringLiteral("Frame3"));
+    setFrameShape(QFrame::NoFrame);
+    m_text2->setObjectName(QStringLiteral("Text2"));
+    m_text2->setReadOnly(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_text2);
+}

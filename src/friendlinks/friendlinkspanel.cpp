@@ -1,0 +1,29 @@
+#include "friendlinks/friendlinkspanel.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+FriendLinksPanel::FriendLinksPanel(MainWindow* main, QWidget* parent)
+    : QFrame(parent), m_main(main), m_lv1(new QTreeWidget(this)) {
+    setObjectName(QStringLiteral("Frame1(3)"));
+    setFrameShape(QFrame::NoFrame);
+    m_lv1->setObjectName(QStringLiteral("Lv1"));
+    m_lv1->setRootIsDecorated(false);
+    m_lv1->setUniformRowHeights(true);
+    m_lv1->setAlternatingRowColors(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_lv1);
+}
+
+void FriendLinksPanel::setUpColumns() {
+    m_lv1->setColumnCount(7);
+    m_lv1->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("本站友情链接列表"),
+                            QStringLiteral("百度收录"), QStringLiteral("百度快照"),
+                            QStringLiteral("GGPR"), QStringLiteral("alexa"),
+                            QStringLiteral("有无反链")});
+    // Widths in the list's own units (twips): 550 and 2800; the rest default.
+    m_lv1->setColumnWidth(0, 550 / 15);
+    m_lv1->setColumnWidth(1, 2800 / 15);
+}

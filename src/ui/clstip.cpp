@@ -1,0 +1,104 @@
+#include "ui/clstip.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+ClsTip::ClsTip(QObject* parent) : QObject(parent) {}
+
+ClsTip::~ClsTip() { destroyBalloon(); }
+
+void ClsTip::setToolTipTitle(const QString& title) {
+    m_title = title;
+    refreshBalloon();
+}
+
+void ClsTip::setToolTipText(const QString& text) {
+    m_text = text;
+    refreshBalloon();
+}
+
+void ClsTip::refreshBalloon() {
+    if (!m_balloon)
+        return;
+    m_titleLabel->setText(m_title);
+    m_textLabel->setText(m_text);
+    m_balloon->adjustSize();
+}
+
+void ClsTip::destroyBalloon() {
+    if (m_attached)
+        m_attached->removeEventFilter(this);
+    m_attached = nullptr;
+    delete m_balloon;
+    m_balloon = nullptr;
+    m_titleLabel = nullptr;
+    m_textLabel = nullptr;
+}
+
+int ClsTip::Create() {
+    destroyBalloon();
+    if (!m_parentControl)
+        return 0;
+    m_attached = m_parentControl;
+    m_balloon = new QFrame(m_attached, Qt::ToolTip | Qt::FramelessWindowHint);
+    m_balloon->setObjectName(QStringLiteral("balloon"));
+    m_balloon->setFrameShape(QFrame::Box);
+    m_balloon->setStyleSheet(QStringLiteral(
+        "QFrame#balloon { background: #ffffe1; border: 1px solid #767676; border-radius: 6px; }"
+        "QLabel { background: transparent; color: #000000; }"));
+    auto* layout = new QVBoxLayout(m_balloon);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(2);
+    m_titleLabel = new QLabel(m_balloon);
+    m_titleLabel->setObjectName(QStringLiteral("balloonTitle"));
+    QFont bold = m_titleLabel->font();
+    bold.setBold(true);
+    m_titleLabel->setFont(bold);
+    m_textLabel = new QLabel(m_balloon);
+    m_textLabel->setObjectName(QStringLiteral("balloonText"));
+    layout->addWidget(m_titleLabel);
+    layout->addWidget(m_textLabel);
+    refreshBalloon();
+    m_attached->installEventFilter(this);
+    m_attached->setAttribute(Qt::WA_Hover);
+    return 0;
+}
+
+void ClsTip::showBalloon() {
+    if (!m_balloon || !m_attached)
+        return;
+    refreshBalloon();
+    const QPoint below = m_attached->mapToGlobal(QPoint(m_attached->width() / 2, m_attached->height()));
+    m_balloon->move(below + QPoint(-12, 2));
+    m_balloon->show();
+}
+
+void ClsTip::hideBalloon() {
+    if (m_balloon)
+        m_balloon->hide();
+}
+
+bool ClsTip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_attached) {
+        switch (event->type()) {
+        case QEvent::ToolTip:
+            showBalloon();
+            return true; // the balloon replaces the plain tooltip
+        case QEvent::Leave:
+        case QEvent::Hide:
+        case QEvent::MouseButtonPress:
+            hideBalloon();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+int shellMajorVersion() { return 6; }
+
+bool autoCompleteAvailable() { return shellMajorVersion() >= 5; }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QWidget;
+
+// A balloon tooltip with a title. One object shows at most one balloon: each
+// Create() drops the previous balloon and attaches a new one to the parent
+// control, which shows itself while the mouse rests over that control.
+class ClsTip : public QObject {
+    Q_OBJECT
+public:
+    explicit ClsTip(QObject* parent = nullptr);
+    ~ClsTip() override;
+
+    void setParentControl(QWidget* control) { m_parentControl = control; }
+    QWidget* parentControl() const { return m_parentControl; }
+    void setToolTipTitle(const QString& title);
+    QString toolTipTitle() const { return m_title; }
+    void setToolTipText(const QString& text);
+    QString toolTipText() const { return m_text; }
+
+    int Create();
+
+    // The control the current balloon covers (null before the first Create).
+    QWidget* attachedControl() const { return m_attached; }
+    // The balloon window; visible while it is shown.
+    QFrame* balloon() const { return m_balloon; }
+    void showBalloon();
+    void hideBalloon();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void destroyBalloon();
+    void refreshBalloon();
+
+    QPointer<QWidget> m_parentControl;
+    QPointer<QWidget> m_attached;
+    QString m_title;
+    QString m_text;
+    QFrame* m_balloon = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_textLabel = nullptr;
+};
+
+// Whether the address boxes may switch on auto-completion. Completion is part
+// of the toolkit here, so it is always available.
+int shellMajorVersion();
+bool autoCompleteAvailable();

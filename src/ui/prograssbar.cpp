@@ -1,0 +1,120 @@
+#include "ui/prograssbar.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+constexpr int LabelLeftTwips = 30;
+constexpr int LabelHeightTwips = 255;
+constexpr int LineStepTwips = 5;
+} // namespace
+
+PrograssBar::PrograssBar(QWidget* parent) : QWidget(parent), m_label(new QLabel(this)) {
+    m_label->setObjectName(QStringLiteral("Label1"));
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_label->setAutoFillBackground(false);
+    QFont f(QStringLiteral("宋体"));
+    f.setBold(true);
+    f.setPointSizeF(9.75);
+    m_label->setFont(f);
+    m_label->move(LabelLeftTwips / TwipsPerPixel, 0);
+    sizeLabel();
+}
+
+QVector<PrograssBar::Line> PrograssBar::fillLines(int p, int widthTwips) {
+    QVector<Line> lines;
+    p = qint16(p);
+    if (p == 0 || widthTwips <= 0)
+        return lines;
+    double f = double(p) * widthTwips / 100.0;
+    if (f > widthTwips)
+        f = widthTwips;
+    for (int x = 0; x <= f; x += LineStepTwips) {
+        const int green = int(std::lround(255.0 - 255.0 * x / widthTwips));
+        lines.append({x, green});
+    }
+    return lines;
+}
+
+void PrograssBar::setValue(int p) {
+    m_lines = fillLines(p, width() * TwipsPerPixel);
+    redraw();
+}
+
+void PrograssBar::redraw() {
+    m_pic = QPixmap(size().isEmpty() ? QSize(1, 1) : size());
+    m_pic.fill(palette().color(QPalette::Base));
+    QPainter painter(&m_pic);
+    for (const Line& line : m_lines) {
+        painter.setPen(QColor(0, line.green, 0));
+        const int x = line.x / TwipsPerPixel;
+        painter.drawLine(x, 0, x, height() - 1);
+    }
+    update();
+}
+
+QString PrograssBar::caption() const { return m_label->text(); }
+
+void PrograssBar::setCaption(const QString& caption) {
+    m_label->setText(caption);
+    m_label->adjustSize();
+    sizeLabel();
+    setAccessibleName(caption);
+}
+
+void PrograssBar::setForeColor(const QColor& color) {
+    m_foreColor = color;
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    m_label->setPalette(pal);
+}
+
+double PrograssBar::fontSize() const { return m_label->font().pointSizeF(); }
+
+void PrograssBar::setFontSize(double points) {
+    QFont f = m_label->font();
+    f.setPointSizeF(points);
+    m_label->setFont(f);
+    m_label->adjustSize();
+    sizeLabel();
+}
+
+void PrograssBar::setMouseIcon(const QCursor& cursor) {
+    m_mouseIcon = cursor;
+    if (m_mousePointer == 99)
+        setCursor(cursor);
+}
+
+void PrograssBar::setMousePointer(int kind) {
+    m_mousePointer = kind;
+    switch (kind) {
+    case 99: setCursor(m_mouseIcon); break;
+    case 0: unsetCursor(); break;
+    default: setCursor(Qt::PointingHandCursor); break;
+    }
+}
+
+void PrograssBar::sizeLabel() {
+    const int h = LabelHeightTwips / TwipsPerPixel;
+    m_label->resize(m_label->width(), h);
+    m_label->move(LabelLeftTwips / TwipsPerPixel, (height() - h) / 2);
+}
+
+void PrograssBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_pic);
+}
+
+void PrograssBar::resizeEvent(QResizeEvent*) {
+    // The drawing area always covers the whole control; the fill is drawn
+    // again at the new width the next time a value is set.
+    redraw();
+    sizeLabel();
+}
+
+void PrograssBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit Click();
+}

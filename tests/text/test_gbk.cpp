@@ -1,0 +1,49 @@
+#include "text/gbk.h"
+
+#include <QtTest>
+
+class TestGbk : public QObject {
+    Q_OBJECT
+private slots:
+    void encode_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii") << QStringLiteral("abc 123") << QByteArray("abc 123");
+        QTest::newRow("chinese") << QStringLiteral("中文") << QByteArray("\xD6\xD0\xCE\xC4");
+        QTest::newRow("mixed") << QStringLiteral("a中b") << QByteArray("a\xD6\xD0"
+                                                                         "b");
+        QTest::newRow("euro is 0x80") << QStringLiteral("€") << QByteArray("\x80");
+        QTest::newRow("unencodable becomes ?") << QStringLiteral("a😀b\u0E01")
+                                               << QByteArray("a?b?");
+        QTest::newRow("empty") << QString() << QByteArray();
+    }
+    void encode() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(gbk::encode(text), bytes);
+    }
+
+    void roundTrip() {
+        const QString text = QStringLiteral("站长工具箱：收录、反链 ABC-123 ｜全角");
+        QCOMPARE(gbk::decode(gbk::encode(text)), text);
+    }
+
+    void codes_data() {
+        QTest::addColumn<QString>("ch");
+        QTest::addColumn<int>("code");
+        QTest::newRow("A") << QStringLiteral("A") << 65;
+        QTest::newRow("中 is signed 0xD6D0") << QStringLiteral("中") << -10544;
+        QTest::newRow("啊 0xB0A1") << QStringLiteral("啊") << int(qint16(0xB0A1));
+        QTest::newRow("unencodable is ?") << QStringLiteral("\u0E01") << 63;
+    }
+    void codes() {
+        QFETCH(QString, ch);
+        QFETCH(int, code);
+        QCOMPARE(int(gbk::codeOf(ch)), code);
+        if (code != 63)
+            QCOMPARE(gbk::fromCode(code), ch);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGbk)
+#include "test_gbk.moc"

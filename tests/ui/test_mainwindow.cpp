@@ -1,0 +1,190 @@
+#include "app/ini.h"
+#include "app/paths.h"
+#include "friendlinks/friendlinkspanel.h"
+#include "ui/clstip.h"
+#include "ui/mainwindow.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+// Records what the window asks the system browser to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString ini() const { return paths::configPath(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        paths::init(m_dir.path());
+        MainWindow::setUpFonts();
+    }
+    void init() { QFile::remove(ini()); }
+
+    void captionTabsAndSize() {
+        MainWindow w;
+        w.Form_Load();
+        QCOMPARE(w.windowTitle(), QStringLiteral("洛岑网络工具箱 - 版本:V1.0.0"));
+        auto* tabs = w.findChild<QTabBar*>(QStringLiteral("Tab1"));
+        QVERIFY(tabs);
+        const QStringList expected{"收录/排名/PR",   "IP/手机号归属",  "友情链接查询",
+                                   "网站优化分析",   "关键词排名查询", "超级转换工具"};
+        QCOMPARE(tabs->count(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(tabs->tabText(i), expected[i]);
+        QCOMPARE(w.currentTab(), int(MainWindow::TabSite));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        for (const char* name : {"Label10", "cmbAddr", "cmdQuery", "cmdManage", "Label18",
+                                 "lblUpdate", "Label2", "Picture1", "Picture2", "Frame1(1)",
+                                 "Frame1(2)", "Frame1(3)", "Frame2", "Frame3", "Frame4",
+                                 "framKeywords", "Lv1", "Text2"})
+            QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(name)), name);
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label18"))->text(),
+                 QStringLiteral("打字也能赚钱了，支付宝日结帐，童叟无欺！"));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label10"))->text(), QStringLiteral("http://"));
+    }
+
+    void friendLinkColumns() {
+        MainWindow w;
+        w.Form_Load();
+        auto* lv = w.findChild<QTreeWidget*>(QStringLiteral("Lv1"));
+        QStringList headers;
+        for (int i = 0; i < lv->columnCount(); ++i)
+            headers << lv->headerItem()->text(i);
+        QCOMPARE(headers, QStringList({"序号", "本站友情链接列表", "百度收录", "百度快照", "GGPR",
+                                       "alexa", "有无反链"}));
+    }
+
+    void loadUrls_data() {
+        QTest::addColumn<QString>("urls");
+        QTest::addColumn<QString>("defurl");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("default picked") << "a|b|c"
+                                        << "b" << QStringList{"a", "b", "c"} << "b";
+        QTest::newRow("single, no default") << "www.站长.com" << QString()
+                                            << QStringList{"www.站长.com"} << "www.站长.com";
+        QTest::newRow("trailing bar") << "a|b|" << QString() << QStringList{"a", "b", ""}
+                                      << "a";
+        QTest::newRow("nothing stored") << QString() << QString() << QStringList{} << "";
+    }
+    void loadUrls() {
+        QFETCH(QString, urls);
+        QFETCH(QString, defurl);
+        QFETCH(QStringList, items);
+        QFETCH(QString, text);
+        if (!urls.isNull())
+            writeIni(QStringLiteral("common"), QStringLiteral("urls"), urls, ini());
+        if (!defurl.isNull())
+            writeIni(QStringLiteral("common"), QStringLiteral("defUrl"), defurl, ini());
+        MainWindow w;
+        w.Form_Load();
+        QStringList got;
+        for (int i = 0; i < w.cmbAddr()->count(); ++i)
+            got << w.cmbAddr()->itemText(i);
+        QCOMPARE(got, items);
+        QCOMPARE(w.cmbAddr()->currentText(), text);
+        // A reload after the list changed shows the new list only.
+        writeIni(QStringLiteral("common"), QStringLiteral("urls"), QStringLiteral("x"), ini());
+        writeIni(QStringLiteral("common"), QStringLiteral("defurl"), QString(), ini());
+        w.loadUrls();
+        QCOMPARE(w.cmbAddr()->count(), 1);
+        QCOMPARE(w.cmbAddr()->currentText(), QStringLiteral("x"));
+    }
+
+    void tabsShowTheirContainers_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("site") << 1 << QStringList{"Frame1(1)", "Frame2"};
+        QTest::newRow("lookup") << 2 << QStringList{"Frame1(2)"};
+        QTest::newRow("friend links") << 3 << QStringList{"Frame1(1)", "Frame1(3)"};
+        QTest::newRow("analysis") << 4 << QStringList{"Frame1(1)", "Frame3"};
+        QTest::newRow("keyword") << 5 << QStringList{"Frame1(1)", "framKeywords"};
+        QTest::newRow("tools") << 6 << QStringList{"Frame4"};
+    }
+    void tabsShowTheirContainers() {
+        QFETCH(int, tab);
+        QFETCH(QStringList, shown);
+        MainWindow w;
+        w.Form_Load();
+        w.selectTab(tab);
+        const QStringList all{"Frame1(1)", "Frame1(2)", "Frame1(3)", "Frame2",
+                              "Frame3",    "Frame4",    "framKeywords"};
+        for (const QString& name : all) {
+            auto* c = w.findChild<QWidget*>(name);
+            QVERIFY2(c, qPrintable(name));
+            QCOMPARE(c->isVisibleTo(&w), shown.contains(name));
+        }
+    }
+
+    void emptyAddressOnlyResetsText2() {
+        MainWindow w;
+        w.Form_Load();
+        w.cmbAddr()->setEditText(QStringLiteral("   "));
+        w.cmdQuery_Click();
+        QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->toPlainText(),
+                 QStringLiteral("正在查询...\n"));
+        QVERIFY(w.searchUrl.isEmpty());
+    }
+
+    void normalizeAddress_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("site");
+        QTest::newRow("capital scheme kept host case") << "  HTTP://Www.Example.COM/ "
+                                                       << "Www.Example.COM/";
+        QTest::newRow("secure scheme loses seven only") << "https://a.com"
+                                                        << "/a.com";
+        QTest::newRow("bare host") << "a.com/x" << "a.com/x";
+    }
+    void normalizeAddress() {
+        QFETCH(QString, typed);
+        QFETCH(QString, site);
+        QCOMPARE(MainWindow::normalizeAddress(typed), site);
+    }
+
+    void pictureLinksOpenTheBrowser() {
+        UrlRecorder rec;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &rec, "open");
+        MainWindow w;
+        w.Form_Load();
+        for (const char* name : {"Picture1", "Picture2", "Label18"}) {
+            auto* pic = w.findChild<QWidget*>(QString::fromLatin1(name));
+            QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QCOMPARE(rec.opened.size(), 3);
+        for (const QUrl& u : rec.opened)
+            QCOMPARE(u.scheme(), QStringLiteral("http"));
+        QVERIFY(rec.opened[0] != rec.opened[1]);
+    }
+
+    void lastToolTipWins() {
+        MainWindow w;
+        w.Form_Load();
+        auto* a = w.findChild<QWidget*>(QStringLiteral("Picture1"));
+        auto* b = w.findChild<QWidget*>(QStringLiteral("Picture2"));
+        w.SetToolTip(a, QStringLiteral("一"), QStringLiteral("x"));
+        w.SetToolTip(b, QStringLiteral("二"), QStringLiteral("y"));
+        QCOMPARE(w.toolTip()->attachedControl(), b);
+        QCOMPARE(w.toolTip()->toolTipTitle(), QStringLiteral("二"));
+        QCOMPARE(w.findChildren<ClsTip*>().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"

@@ -1,0 +1,113 @@
+#include "ui/clstip.h"
+#include "ui/mainwindow.h"
+#include "ui/prograssbar.h"
+
+#include <QHelpEvent>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void fillLines_data() {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("lastX");
+        QTest::addColumn<int>("lastGreen");
+        // 60 % of 2,085 is 1,251: lines at 0, 5 ... 1,250, the last in green 102.
+        QTest::newRow("60 of 2085") << 60 << 2085 << 251 << 1250 << 102;
+        QTest::newRow("full bar ends near black") << 100 << 2000 << 401 << 2000 << 0;
+        QTest::newRow("above 100 is full") << 150 << 2000 << 401 << 2000 << 0;
+        QTest::newRow("1 %") << 1 << 2085 << 5 << 20 << 253;
+    }
+    void fillLines() {
+        QFETCH(int, value);
+        QFETCH(int, width);
+        QFETCH(int, count);
+        QFETCH(int, lastX);
+        QFETCH(int, lastGreen);
+        const auto lines = PrograssBar::fillLines(value, width);
+        QCOMPARE(lines.size(), count);
+        QCOMPARE(lines.first().x, 0);
+        QCOMPARE(lines.first().green, 255);
+        QCOMPARE(lines.last().x, lastX);
+        QCOMPARE(lines.last().green, lastGreen);
+    }
+
+    void emptyFills() {
+        QVERIFY(PrograssBar::fillLines(0, 2085).isEmpty());
+        QVERIFY(PrograssBar::fillLines(-5, 2085).isEmpty());
+    }
+
+    void barDrawsAndKeepsCaption() {
+        PrograssBar bar;
+        bar.resize(139, 25);
+        bar.setCaption(QStringLiteral("查询中..."));
+        bar.setValue(80);
+        QVERIFY(!bar.drawnLines().isEmpty());
+        // Bright green at the left edge of the retained drawing.
+        QCOMPARE(bar.picture().toImage().pixelColor(0, 10), QColor(0, 255, 0));
+        bar.setValue(0);
+        QVERIFY(bar.drawnLines().isEmpty());
+        QCOMPARE(bar.picture().toImage().pixelColor(0, 10), bar.palette().color(QPalette::Base));
+        QCOMPARE(bar.caption(), QStringLiteral("查询中..."));
+        bar.setValue(150);
+        const auto full = bar.drawnLines();
+        bar.setValue(100);
+        QCOMPARE(bar.drawnLines().size(), full.size());
+    }
+
+    void captionStaysCentred() {
+        PrograssBar bar;
+        bar.resize(139, 40);
+        bar.setCaption(QStringLiteral("查询中..."));
+        const int top = bar.label()->y();
+        bar.setCaption(QStringLiteral("6"));
+        QCOMPARE(bar.label()->y(), top);
+        QCOMPARE(bar.label()->y(), (40 - bar.label()->height()) / 2);
+        QCOMPARE(bar.label()->x(), 2);
+    }
+
+    void clickSignal() {
+        PrograssBar bar;
+        bar.resize(100, 20);
+        QSignalSpy spy(&bar, &PrograssBar::Click);
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(50, 10));
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void oneBalloonPerOwner() {
+        MainWindow::setUpFonts();
+        QWidget window;
+        auto* a = new QLabel(QStringLiteral("a"), &window);
+        auto* b = new QLabel(QStringLiteral("b"), &window);
+        b->move(0, 40);
+        window.show();
+        ClsTip tip;
+        tip.setParentControl(a);
+        tip.setToolTipTitle(QStringLiteral("百度快照"));
+        tip.setToolTipText(QStringLiteral("\r\n没有发现快照"));
+        tip.Create();
+        QCOMPARE(tip.attachedControl(), a);
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), a->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(a, &hover);
+        QVERIFY(tip.balloon()->isVisible());
+        QCOMPARE(tip.balloon()->findChild<QLabel*>(QStringLiteral("balloonTitle"))->text(),
+                 QStringLiteral("百度快照"));
+
+        tip.setParentControl(b);
+        tip.setToolTipTitle(QStringLiteral("second"));
+        tip.Create();
+        QCOMPARE(tip.attachedControl(), b);
+        QCOMPARE(b->findChildren<QFrame*>(QStringLiteral("balloon")).size(), 1);
+        QCOMPARE(a->findChildren<QFrame*>(QStringLiteral("balloon")).size(), 0);
+        // Hovering the first control shows nothing any more.
+        QCoreApplication::sendEvent(a, &hover);
+        QVERIFY(!tip.balloon()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestWidgets)
+#include "test_widgets.moc"
