@@ -1,0 +1,320 @@
+#include "app/ini.h"
+#include "fakedialogs.h"
+#include "text/gbk.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(data), data.size());
+}
+
+// Every line is blank, a comment, a section header or key=value.
+bool parsesAsIni(const QByteArray& data) {
+    static const QRegularExpression line(QStringLiteral("^(|[;#].*|\\[[^\\]]+\\]|[^=\\[]+=.*)$"));
+    const QList<QByteArray> lines = data.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QByteArray l = lines[i];
+        if (!l.endsWith('\r')) {
+            if (i != lines.size() - 1 || !l.isEmpty()) return false; // a torn last line
+            continue;
+        }
+        l.chop(1);
+        if (!line.match(gbk::decode(l)).hasMatch()) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestIni : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+
+private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("config.ini"));
+        QFile::remove(m_path);
+    }
+
+    void readOfMissingFileIsEmptyAndCreatesNothing() {
+        QCOMPARE(readIni(QStringLiteral("common"), QStringLiteral("urls"), m_path), QString());
+        QVERIFY(!readIni(QStringLiteral("common"), QStringLiteral("urls"), m_path).isNull());
+        QVERIFY(!QFileInfo::exists(m_path));
+        QVERIFY(!QFileInfo::exists(m_path + QStringLiteral(".lock")));
+    }
+
+    void writeThenRead_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("readSection");
+        QTest::addColumn<QString>("readKey");
+        QTest::addColumn<QByteArray>("onDisk");
+
+        QTest::newRow("names ignore case")
+            << "common"
+            << "defUrl"
+            << "www.a.com"
+            << "COMMON"
+            << "defurl" << QByteArray("[common]\r\ndefUrl=www.a.com\r\n");
+        QTest::newRow("two Chinese characters, GBK on disk")
+            << "common"
+            << "urls"
+            << "中文"
+            << "common"
+            << "urls" << QByteArray("[common]\r\nurls=\xD6\xD0\xCE\xC4\r\n");
+        QTest::newRow("Chinese section and key")
+            << "网站"
+            << "关键"
+            << "值"
+            << "网站"
+            << "关键" << QByteArray("[\xCD\xF8\xD5\xBE]\r\n\xB9\xD8\xBC\xFC=\xD6\xB5\r\n");
+        QTest::newRow("value holding =") << "s"
+                                         << "k"
+                                         << "a=b=c"
+                                         << "s"
+                                         << "k" << QByteArray("[s]\r\nk=a=b=c\r\n");
+        QTest::newRow("empty value kept as a key") << "s"
+                                                   << "k"
+                                                   << ""
+                                                   << "s"
+                                                   << "k" << QByteArray("[s]\r\nk=\r\n");
+    }
+    void writeThenRead() {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, readSection);
+        QFETCH(QString, readKey);
+        QFETCH(QByteArray, onDisk);
+
+        FakeDialogs dialogs;
+        writeIni(section, key, value, m_path);
+        QCOMPARE(readBytes(m_path), onDisk);
+        QCOMPARE(readIni(readSection, readKey, m_path), value);
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    void readsWhatOthersWrote_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("LF line ends") << QByteArray("[a]\nk=v\nx=y\n") << "a"
+                                      << "x"
+                                      << "y";
+        QTest::newRow("no final line break") << QByteArray("[a]\r\nk=v") << "a"
+                                             << "k"
+                                             << "v";
+        QTest::newRow("blanks around names and value")
+            << QByteArray("  [ a ]  \r\n\t k \t=  v w  \r\n") << "a"
+            << "k"
+            << "v w";
+        QTest::newRow("quoted value") << QByteArray("[a]\r\nk=\" v \"\r\n") << "a"
+                                      << "k"
+                                      << " v ";
+        QTest::newRow("first of duplicate sections")
+            << QByteArray("[a]\r\nk=1\r\n[b]\r\n[A]\r\nk=2\r\nj=3\r\n") << "a"
+            << "k"
+            << "1";
+        QTest::newRow("duplicate section not merged")
+            << QByteArray("[a]\r\nk=1\r\n[A]\r\nj=3\r\n") << "a"
+            << "j"
+            << "";
+        QTest::newRow("first of duplicate keys") << QByteArray("[a]\r\nk=1\r\nK=2\r\n") << "a"
+                                                 << "k"
+                                                 << "1";
+        QTest::newRow("key of another section") << QByteArray("[a]\r\nk=1\r\n[b]\r\nj=2\r\n") << "a"
+                                                << "j"
+                                                << "";
+        QTest::newRow("key before any section") << QByteArray("k=1\r\n[a]\r\n") << "a"
+                                                << "k"
+                                                << "";
+        QTest::newRow("missing section") << QByteArray("[a]\r\nk=1\r\n") << "b"
+                                         << "k"
+                                         << "";
+    }
+    void readsWhatOthersWrote() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        writeBytes(m_path, file);
+        QCOMPARE(readIni(section, key, m_path), expected);
+    }
+
+    void foreignLinesSurviveWrites() {
+        writeBytes(m_path, "; made by hand\n\n[other]\nx=1\n\n[common]\nurls=a\n# note\n\n[last]\n"
+                           "\xFF\xFE odd bytes\n");
+        writeIni(QStringLiteral("COMMON"), QStringLiteral("URLS"), QStringLiteral("b"), m_path);
+        writeIni(QStringLiteral("common"), QStringLiteral("defUrl"), QStringLiteral("c"), m_path);
+        writeIni(QStringLiteral("new"), QStringLiteral("k"), QStringLiteral("v"), m_path);
+        // An existing key keeps its spelling, a new key goes after the
+        // section's last key, a new section at the end; CR LF throughout.
+        QCOMPARE(readBytes(m_path),
+                 QByteArray("; made by hand\r\n\r\n[other]\r\nx=1\r\n\r\n[common]\r\nurls=b\r\n"
+                            "defUrl=c\r\n# note\r\n\r\n[last]\r\n\xFF\xFE odd bytes\r\n"
+                            "[new]\r\nk=v\r\n"));
+    }
+
+    void nullKeyDeletesSectionNullValueDeletesKey() {
+        writeBytes(m_path,
+                   "[site]\r\na=1\r\nb=2\r\n; kept?\r\n[common]\r\nurls=x\r\n[SITE]\r\nc=3\r\n");
+        writeIni(QStringLiteral("site"), QStringLiteral("a"), QString(), m_path);
+        QCOMPARE(readIni(QStringLiteral("site"), QStringLiteral("a"), m_path), QString());
+        QCOMPARE(readIni(QStringLiteral("site"), QStringLiteral("b"), m_path), QStringLiteral("2"));
+
+        // The whole section goes, with its lines and its duplicate.
+        writeIni(QStringLiteral("Site"), QString(), QString(), m_path);
+        QCOMPARE(readBytes(m_path), QByteArray("[common]\r\nurls=x\r\n"));
+        QCOMPARE(readIni(QStringLiteral("site"), QStringLiteral("b"), m_path), QString());
+        QCOMPARE(readIni(QStringLiteral("site"), QStringLiteral("c"), m_path), QString());
+    }
+
+    void deletesOnMissingFileCreateNothing() {
+        FakeDialogs dialogs;
+        writeIni(QStringLiteral("s"), QString(), QString(), m_path);
+        writeIni(QStringLiteral("s"), QStringLiteral("k"), QString(), m_path);
+        QVERIFY(!QFileInfo::exists(m_path));
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    void readOnlyFileIsWrittenAndMadeWritable() {
+        writeBytes(m_path, "[common]\r\nurls=a\r\n");
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup));
+        FakeDialogs dialogs;
+        writeIni(QStringLiteral("common"), QStringLiteral("urls"), QStringLiteral("b"), m_path);
+        QCOMPARE(readIni(QStringLiteral("common"), QStringLiteral("urls"), m_path),
+                 QStringLiteral("b"));
+        QVERIFY(QFile::permissions(m_path) & QFile::WriteOwner);
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    void lineBreaksCannotForgeLines() {
+        writeIni(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("a\r\n[evil]\nx=1"),
+                 m_path);
+        QCOMPARE(readIni(QStringLiteral("evil"), QStringLiteral("x"), m_path), QString());
+        QCOMPARE(readIni(QStringLiteral("s"), QStringLiteral("k"), m_path),
+                 QStringLiteral("a  [evil] x=1"));
+    }
+
+    void readIsCappedAtGbkBytes_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        const QString a10239(10239, QLatin1Char('a'));
+        const QString a10238(10238, QLatin1Char('a'));
+        const QString a10237(10237, QLatin1Char('a'));
+        QTest::newRow("10,239 bytes whole") << a10239 << a10239;
+        QTest::newRow("10,240 bytes cut") << a10239 + "b" << a10239;
+        QTest::newRow("double-byte ending at the cap") << a10237 + "中" << a10237 + "中";
+        // The cap falls inside the last character: the whole character goes.
+        QTest::newRow("double-byte across the cap") << a10238 + "中" << a10238;
+        QTest::newRow("Chinese only")
+            << QString(6000, QChar(0x4E2D)) << QString(5119, QChar(0x4E2D));
+    }
+    void readIsCappedAtGbkBytes() {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        writeIni(QStringLiteral("s"), QStringLiteral("k"), value, m_path);
+        QCOMPARE(readIni(QStringLiteral("s"), QStringLiteral("k"), m_path), expected);
+        // The file keeps the whole value.
+        QVERIFY(readBytes(m_path).contains(gbk::encode(value)));
+    }
+
+    void failedWriteShowsTimedNotice() {
+        FakeDialogs dialogs;
+        const QString path = m_dir.filePath(QStringLiteral("no-such-dir/config.ini"));
+        writeIni(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v"), path);
+        QCOMPARE(dialogs.shown.size(), 1);
+        const dialogs::Message& m = dialogs.shown.first();
+        QVERIFY(m.text.contains(path));
+        QVERIFY(m.caption.isEmpty());
+        QCOMPARE(m.icon, dialogs::Icon::Information);
+        QCOMPARE(m.buttons, dialogs::Buttons::Ok);
+        QCOMPARE(m.timeoutMs, 5000);
+        QVERIFY(!m.applicationModal);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void killedWriterLeavesEveryWrittenKey() {
+        QProcess writer;
+        writer.start(QStringLiteral(INI_WRITER),
+                     {m_path, QStringLiteral("k"), QStringLiteral("0")});
+        QVERIFY(writer.waitForStarted());
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                out += writer.readAllStandardOutput();
+                return out.count('\n') >= 40;
+            },
+            60000));
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+        out += writer.readAllStandardOutput();
+
+        const QByteArray data = readBytes(m_path);
+        QVERIFY(parsesAsIni(data));
+        const QList<QByteArray> keys = out.split('\n');
+        int checked = 0;
+        for (const QByteArray& k : keys) {
+            if (k.isEmpty()) continue;
+            const QString key = QString::fromUtf8(k);
+            const QString v = readIni(QStringLiteral("keys"), key, m_path);
+            QVERIFY2(v.endsWith(key.mid(1)) && v.startsWith(QStringLiteral("中文")),
+                     qPrintable(key));
+            ++checked;
+        }
+        QVERIFY(checked >= 40);
+
+        // The lock the killed writer held does not block the next write.
+        FakeDialogs dialogs;
+        writeIni(QStringLiteral("after"), QStringLiteral("k"), QStringLiteral("v"), m_path);
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(readIni(QStringLiteral("after"), QStringLiteral("k"), m_path),
+                 QStringLiteral("v"));
+    }
+
+    void twoWritersLoseNoKey() {
+        const int n = 60;
+        QProcess a;
+        QProcess b;
+        const QString count = QString::number(n);
+        a.start(QStringLiteral(INI_WRITER), {m_path, QStringLiteral("a"), count});
+        b.start(QStringLiteral(INI_WRITER), {m_path, QStringLiteral("b"), count});
+        QVERIFY(a.waitForFinished(120000));
+        QVERIFY(b.waitForFinished(120000));
+        QCOMPARE(a.exitCode(), 0); // no write failed
+        QCOMPARE(b.exitCode(), 0);
+        for (int i = 0; i < n; ++i) {
+            for (const QString& p : {QStringLiteral("a"), QStringLiteral("b")}) {
+                const QString key = p + QString::number(i);
+                QVERIFY2(readIni(QStringLiteral("keys"), key, m_path).endsWith(QString::number(i)),
+                         qPrintable(key));
+            }
+        }
+        QVERIFY(parsesAsIni(readBytes(m_path)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIni)
+#include "test_ini.moc"
