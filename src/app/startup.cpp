@@ -52,8 +52,9 @@ bool replaceWithCopy(const QString& source, const QString& target) {
 int runHandOver(const QStringList& arguments, const QString& ownExecutable) {
     // The old executable comes as the argument after "/update"; without one
     // there is nothing to replace.
-    const QString target = arguments.value(2);
-    if (target.isEmpty()) return 1;
+    if (arguments.value(2).isEmpty()) return 1;
+    // Absolute, so a bare name is never looked up on PATH when started.
+    const QString target = QFileInfo(arguments.value(2)).absoluteFilePath();
 
     // The old file may have been left read-only; give it back to its owner.
     if (QFileInfo::exists(target))

@@ -65,11 +65,16 @@ private slots:
 
     void handOverReplacesAndStartsTarget_data() {
         QTest::addColumn<QString>("flag");
-        QTest::newRow("/update") << "/update";
-        QTest::newRow("/updateX") << "/updateX";
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("/update") << "/update" << false;
+        QTest::newRow("/updateX") << "/updateX" << false;
+        // A bare file name is the file in the working directory, not a
+        // program looked up on PATH.
+        QTest::newRow("relative name") << "/update" << true;
     }
     void handOverReplacesAndStartsTarget() {
         QFETCH(QString, flag);
+        QFETCH(bool, relative);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         // The "new executable": a script that leaves a mark when started.
@@ -86,7 +91,12 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(startup::runHandOver({"tarnick", flag, target}, fresh), 0);
+        const QString previousDir = QDir::currentPath();
+        if (relative) QVERIFY(QDir::setCurrent(dir.path()));
+        const QString given = relative ? QStringLiteral("old tarnick") : target;
+        const int code = startup::runHandOver({"tarnick", flag, given}, fresh);
+        QDir::setCurrent(previousDir);
+        QCOMPARE(code, 0);
         QVERIFY(clock.elapsed() >= 1000); // the old instance was given its second
 
         QCOMPARE(readBytes(target), script);
