@@ -1,0 +1,187 @@
+#include "site/checksum.h"
+
+#include "net/hosts.h"
+#include "net/transferslot.h"
+#include "text/gbk.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+quint32 CheckSum::zeroFill(quint32 a, int b) {
+    if (a & 0x80000000u) {
+        a = (a >> 1) & 0x7FFFFFFFu;
+        a |= 0x40000000u;
+        return a >> ((b - 1) & 31);
+    }
+    return a >> (b & 31);
+}
+
+CheckSum::Triple CheckSum::mix(quint32 a, quint32 b, quint32 c) {
+    a -= b;
+    a -= c;
+    a ^= zeroFill(c, 13);
+    b -= c;
+    b -= a;
+    b ^= a << 8;
+    c -= a;
+    c -= b;
+    c ^= zeroFill(b, 13);
+    a -= b;
+    a -= c;
+    a ^= zeroFill(c, 12);
+    b -= c;
+    b -= a;
+    b ^= a << 16;
+    c -= a;
+    c -= b;
+    c ^= zeroFill(b, 5);
+    a -= b;
+    a -= c;
+    a ^= zeroFill(c, 3);
+    b -= c;
+    b -= a;
+    b ^= a << 10;
+    c -= a;
+    c -= b;
+    c ^= zeroFill(b, 15);
+    return {a, b, c};
+}
+
+quint32 CheckSum::GoogleCH(const QVector<quint32>& k, int length, quint32 init) const {
+    if (length == 0) length = int(k.size());
+    // Values past the end of k read as 0, so a length longer than the input
+    // never reads outside it.
+    auto at = [&k](int i) -> quint32 { return i < k.size() ? k[i] : 0u; };
+    quint32 a = 0x9E3779B9u;
+    quint32 b = 0x9E3779B9u;
+    quint32 c = init;
+    int i = 0;
+    int n = length;
+    while (n >= 12) {
+        a += at(i) + (at(i + 1) << 8) + (at(i + 2) << 16) + (at(i + 3) << 24);
+        b += at(i + 4) + (at(i + 5) << 8) + (at(i + 6) << 16) + (at(i + 7) << 24);
+        c += at(i + 8) + (at(i + 9) << 8) + (at(i + 10) << 16) + (at(i + 11) << 24);
+        const Triple t = mix(a, b, c);
+        a = t.a;
+        b = t.b;
+        c = t.c;
+        i += 12;
+        n -= 12;
+    }
+    c += quint32(length);
+    if (n == 11) c += at(i + 10) << 24;
+    if (n >= 10) c += at(i + 9) << 16;
+    if (n >= 9) c += at(i + 8) << 8;
+    if (n >= 8) b += at(i + 7) << 24;
+    if (n >= 7) b += at(i + 6) << 16;
+    if (n >= 6) b += at(i + 5) << 8;
+    if (n >= 5) b += at(i + 4);
+    if (n >= 4) a += at(i + 3) << 24;
+    if (n >= 3) a += at(i + 2) << 16;
+    if (n >= 2) a += at(i + 1) << 8;
+    if (n >= 1) a += at(i);
+    return mix(a, b, c).c;
+}
+
+quint32 CheckSum::GoogleCH(const QVector<quint32>& k, int length) const {
+    return GoogleCH(k, length, GOOGLE_MAGIC);
+}
+
+quint32 CheckSum::GoogleCH(const QString& text, int length) const {
+    QVector<quint32> k;
+    k.reserve(text.size());
+    for (QChar ch : text)
+        k.append(ch.unicode());
+    return GoogleCH(k, length, GOOGLE_MAGIC);
+}
+
+quint32 CheckSum::GoogleCH(const QString& text) const {
+    return GoogleCH(text, 0);
+}
+
+QVector<quint32> CheckSum::c32to8bit(const QVector<quint32>& values) {
+    QVector<quint32> out(values.size() * 4 + 3, 0u);
+    for (int j = 0; j < values.size(); ++j) {
+        quint32 v = values[j];
+        for (int b = 0; b < 4; ++b) {
+            out[4 * j + b] = v & 255u;
+            v >>= 8;
+        }
+    }
+    return out;
+}
+
+QString CheckSum::CalculateChecksum(const QString& url) const {
+    quint32 h = GoogleCH(QStringLiteral("info:") + url);
+    h = ((h / 7u) << 2) | ((h % 13u) & 7u);
+    QVector<quint32> v(20);
+    v[0] = h;
+    for (int i = 1; i < 20; ++i)
+        v[i] = v[i - 1] - 9u;
+    h = GoogleCH(c32to8bit(v), 80, GOOGLE_MAGIC);
+    return QStringLiteral("6") + QString::number(h);
+}
+
+QString CheckSum::CalculateChecksumOld(const QString& url) const {
+    return QStringLiteral("6") + QString::number(GoogleCH(QStringLiteral("info:") + url));
+}
+
+QString CheckSum::getGooglePR(const QString& url) {
+    QString answer;
+    const QString ch = CalculateChecksum(url);
+
+    net::TransferSlot slot(0);
+    slot.setTimeoutMs(m_timeoutMs);
+    QEventLoop loop;
+    int state = 0;
+    QObject::connect(&slot, &net::TransferSlot::stateChanged, &loop, [&](int, int s) {
+        state = s;
+        loop.quit();
+    });
+    if (slot.issue(site::pageRankRequestUrl(url, ch), QStringLiteral("GET"), QByteArray(),
+                   site::pageRankHeaders())) {
+        // The slot's own time-out ends the transfer; the guard only makes sure
+        // the wait can never outlive it.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(m_timeoutMs + 1000);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (state == net::StateCompleted) {
+            QByteArray body;
+            for (;;) {
+                const QByteArray chunk = slot.getChunkBytes();
+                if (chunk.isEmpty()) break;
+                body += chunk;
+            }
+            answer = gbk::decode(body);
+        }
+        slot.cancel();
+    }
+    return site::parsePageRankAnswer(answer);
+}
+
+namespace site {
+
+QString pageRankRequestUrl(const QString& url, const QString& ch) {
+    return hosts::base(hosts::Role::GooglePageRank) +
+           QStringLiteral("/search?client=navclient-auto&features=Rank:&q=info:") + url +
+           QStringLiteral("&ch=") + ch;
+}
+
+QString pageRankHeaders() {
+    return QStringLiteral(
+        "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; .NET CLR 1.1.4322; "
+        ".NET CLR 2.0.50727; .NET CLR 3.0.04506.30)\r\n"
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+        "application/x-shockwave-flash, application/vnd.ms-excel, "
+        "application/vnd.ms-powerpoint, application/msword, application/xaml+xml, "
+        "application/vnd.ms-xpsdocument, application/x-ms-xbap, application/x-ms-application, */*");
+}
+
+QString parsePageRankAnswer(const QString& answer) {
+    const QStringList pieces = answer.split(u':');
+    return pieces.size() == 3 ? pieces.at(2) : PageRankFailed;
+}
+
+} // namespace site

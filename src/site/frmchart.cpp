@@ -1,0 +1,181 @@
+#include "site/frmchart.h"
+
+#include "app/ini.h"
+#include "app/paths.h"
+#include "site/engines.h"
+
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScreen>
+#include <QValueAxis>
+#include <cmath>
+
+namespace {
+
+// Chart placement inside the window, in pixels.
+constexpr int ChartLeft = 1;
+constexpr int ChartTop = 28;
+constexpr int ChartMargin = 1;
+
+const QColor SiteColour(0x1f, 0x6f, 0xc5);
+const QColor LinkColour(0xe0, 0x6c, 0x1f);
+
+// One series as line pieces between missing figures: a gap is drawn as a gap.
+// Only the first piece shows in the legend.
+void addSeries(QChart* chart, const QVector<std::optional<double>>& values, const QString& name,
+               const QColor& colour, QAbstractAxis* x, QAbstractAxis* y) {
+    QList<QLineSeries*> pieces;
+    QLineSeries* current = nullptr;
+    for (int i = 0; i < values.size(); ++i) {
+        if (!values[i]) {
+            current = nullptr;
+            continue;
+        }
+        if (!current) {
+            current = new QLineSeries;
+            pieces.append(current);
+        }
+        current->append(i, *values[i]);
+    }
+    if (pieces.isEmpty()) pieces.append(new QLineSeries); // still named in the legend
+    for (int i = 0; i < pieces.size(); ++i) {
+        QLineSeries* s = pieces[i];
+        s->setName(name);
+        QPen pen(colour);
+        pen.setWidth(2);
+        s->setPen(pen);
+        s->setColor(colour);
+        s->setPointsVisible(true);
+        s->setPointLabelsVisible(true);
+        s->setPointLabelsFormat(QStringLiteral("@yPoint"));
+        s->setPointLabelsColor(colour.darker(130));
+        chart->addSeries(s);
+        s->attachAxis(x);
+        s->attachAxis(y);
+        if (i > 0)
+            for (QLegendMarker* m : chart->legend()->markers(s))
+                m->setVisible(false);
+    }
+}
+
+} // namespace
+
+frmChart::frmChart(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("frmChart"));
+    setWindowTitle(QStringLiteral("收录变化趋势表"));
+    resize(900, 560);
+
+    m_label1 = new QLabel(QStringLiteral("搜索引擎"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_combo1 = new QComboBox(this);
+    m_combo1->setObjectName(QStringLiteral("Combo1"));
+    m_label2 = new QLabel(QStringLiteral("选择域名"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_combo2 = new QComboBox(this);
+    m_combo2->setObjectName(QStringLiteral("Combo2"));
+    m_command1 = new QPushButton(QStringLiteral("显示"), this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+
+    int x = 8;
+    auto place = [&](QWidget* w, int width) {
+        w->setGeometry(x, 3, width, 22);
+        x += width + 6;
+    };
+    m_label1->adjustSize();
+    place(m_label1, m_label1->width());
+    place(m_combo1, 90);
+    x += 10;
+    m_label2->adjustSize();
+    place(m_label2, m_label2->width());
+    place(m_combo2, 240);
+    place(m_command1, 64);
+
+    auto* chart = new QChart;
+    chart->legend()->setAlignment(Qt::AlignTop);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    m_view = new QChartView(chart, this);
+    m_view->setObjectName(QStringLiteral("MSChart1"));
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->hide();
+
+    connect(m_command1, &QPushButton::clicked, this, &frmChart::Command1_Click);
+    Form_Load();
+    placeChart();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QChart* frmChart::chart() const {
+    return m_view->chart();
+}
+
+void frmChart::Form_Load() {
+    m_combo1->clear();
+    for (const site::Engine& e : site::engines())
+        m_combo1->addItem(e.caption);
+    m_combo2->clear();
+    const QString urls =
+        readIni(QStringLiteral("common"), QStringLiteral("urls"), paths::configPath());
+    if (!urls.isEmpty()) m_combo2->addItems(urls.split(u'|'));
+}
+
+void frmChart::Command1_Click() {
+    if (m_combo2->currentText().isEmpty() || m_combo1->currentText().isEmpty()) return;
+    const int k = site::engineIndex(m_combo1->currentText());
+    if (k < 0) return;
+    const site::Engine& e = site::engines()[size_t(k)];
+    m_combo1->setEnabled(false);
+    m_combo2->setEnabled(false);
+    showChart(m_combo2->currentText(), e.siteKey, e.linkKey);
+}
+
+void frmChart::showChart(const QString& site, const QString& siteKey, const QString& linkKey) {
+    const QString path = paths::configPath();
+    m_data = site::chartData(readIni(site, siteKey, path), readIni(site, linkKey, path));
+
+    QChart* c = chart();
+    c->removeAllSeries();
+    for (QAbstractAxis* a : c->axes())
+        c->removeAxis(a);
+    c->setTitle(site + QStringLiteral(" 的收录变化趋势"));
+
+    auto* x = new QBarCategoryAxis;
+    x->append(m_data.categories);
+    auto* y = new QValueAxis;
+    double top = 0;
+    for (const auto* values : {&m_data.siteValues, &m_data.linkValues})
+        for (const auto& v : *values)
+            if (v && std::isfinite(*v)) top = std::max(top, *v);
+    y->setRange(0, top > 0 ? top * 1.15 : 10);
+    y->applyNiceNumbers();
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    c->addAxis(x, Qt::AlignBottom);
+    c->addAxis(y, Qt::AlignLeft);
+
+    const QString engine = m_combo1->currentText();
+    addSeries(c, m_data.siteValues, site::siteSeriesName(engine), SiteColour, x, y);
+    addSeries(c, m_data.linkValues, site::linkSeriesName(engine), LinkColour, x, y);
+
+    m_view->show();
+    m_combo1->setEnabled(true);
+    m_combo2->setEnabled(true);
+}
+
+void frmChart::placeChart() {
+    if (isMinimized()) return;
+    // Below the top row, filling the rest of the window.
+    m_view->setGeometry(ChartLeft, ChartTop, std::max(0, width() - 2 * ChartMargin),
+                        std::max(0, height() - ChartTop - ChartMargin));
+}
+
+void frmChart::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeChart();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+// The per-site history of every figure a site query finds, and the change
+// against the previous query that is shown beside the figure.
+namespace site {
+
+// The numeric value of the longest leading part of text that forms a decimal
+// number (sign, digits, one decimal point, exponent); spaces, tabs and line
+// feeds are skipped wherever they stand; anything else ends the number. A text
+// that does not begin with a number gives 0. A number too large for a double
+// gives an infinity of its sign.
+double leadingNumber(const QString& text);
+
+// A colour as plain red, green, blue.
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+constexpr Rgb ColourBetter{255, 128, 128}; // light red
+constexpr Rgb ColourWorse{0, 255, 0};      // green
+constexpr Rgb ColourSame{128, 128, 128};   // grey
+
+enum class ChangeState {
+    Better,
+    Worse,
+    Same,
+    OutOfRange, // difference outside the signed 32-bit range: nothing shown or stored
+};
+
+struct Change {
+    ChangeState state = ChangeState::OutOfRange;
+    QString caption; // "上升:35", "下降:2", "没有变化"; empty when out of range
+    Rgb colour;
+};
+
+// The figure after the last "," of a history; the history itself when it has
+// no ",".
+QString lastFigure(const QString& history);
+
+// The difference new - previous, rounded half to even; false when it does not
+// fit a signed 32-bit integer.
+bool figureDifference(const QString& value, const QString& previous, qint32* difference);
+
+// The change of value against previous; lowerIsBetter for ranks where a
+// smaller number is the better one.
+Change judgeChange(const QString& value, const QString& previous, bool lowerIsBetter);
+
+// Longest history kept before it is cut back to its last figure.
+constexpr int HistoryCap = 200;
+
+// The whole history step against the INI file at configPath: read the history
+// of section/key, cut it back to its last figure when it is longer than the
+// cap, judge value against the last figure, and append "," + value. When the
+// difference is out of range nothing is written at all.
+Change recordChange(const QString& configPath, const QString& section, const QString& key,
+                    const QString& value, bool lowerIsBetter);
+
+// History keys.
+namespace keys {
+inline const QString ggPR = QStringLiteral("ggPR");
+inline const QString sougourank = QStringLiteral("sougourank");
+inline const QString alexa = QStringLiteral("alexa");
+inline const QString chinaRank = QStringLiteral("chinaRank");
+} // namespace keys
+
+} // namespace site

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Reading the figures out of the sixteen answers of a site query. Each
+// function takes the decoded body of one slot and returns what its cells show;
+// the panel applies that to the screen and records the history.
+namespace site {
+
+// Caption of every result cell while its request runs.
+inline const QString Pending = QStringLiteral("查询中...");
+// Caption of a cell whose answer holds neither a figure nor a no-result notice.
+inline const QString NotAvailable = QStringLiteral("NA");
+
+enum class Outcome {
+    Found,    // a figure was read; value holds it
+    NoResult, // the service said it has nothing; value is "0"
+    NotFound, // neither; value is "NA" and nothing is recorded
+};
+
+struct CountResult {
+    Outcome outcome = Outcome::NotFound;
+    QString value = NotAvailable;
+};
+
+// The rules of one count cell.
+struct CountRule {
+    int slot;
+    QStringList removals; // removed from the body, in this order
+    bool youdaoCleanup;   // "共约" -> "共", then every "共" -> "共约"
+    QStringList patterns; // tried in order until one matches
+    bool chineseCount;    // the cell is chineseCountValue(submatch)
+    QStringList notices;  // any of them present: the service has nothing
+    int engine;           // column, index into engines()
+    int element;          // 0 indexed pages, 1 backlinks
+    QString key;          // history key
+};
+
+// The rule of a count slot: 4 to 16, and 2 for the Sogou backlink half.
+// Null for any other slot.
+const CountRule* countRule(int slot);
+
+// The body after a rule's clean-up.
+QString cleanBody(const CountRule& rule, const QString& body);
+
+// The count procedure on a raw body: clean-up, patterns in order (the last
+// match of the first matching pattern decides), then the no-result notices.
+// cleaned, when given, receives the cleaned body.
+CountResult parseCount(const CountRule& rule, const QString& body, QString* cleaned = nullptr);
+CountResult parseCount(int slot, const QString& body, QString* cleaned = nullptr);
+
+// Slot 1: the Alexa rank from the data endpoint's reply.
+CountResult parseAlexa(const QString& body);
+// Slot 3: the ChinaRank from the overview page.
+CountResult parseChinaRank(const QString& body);
+
+// Slot 2, first half: the Sogou rank "n/m".
+struct SogouRank {
+    Outcome outcome = Outcome::NotFound;
+    QString caption = NotAvailable; // shown on the bar: "4/100", "0" or "NA"
+    std::optional<int> barValue;    // fill of the bar, when the rank gave one
+    QString historyValue;           // the rank number alone ("4"), what is recorded
+};
+SogouRank parseSogouRank(const QString& body);
+
+// Slot 4: the Baidu snapshot of the site's own entry in the cleaned body.
+struct Snapshot {
+    bool found = false;
+    QString date;    // "2010-1-15"
+    QString verdict; // "首页在第一位" / "首页不在第一位"
+    // Balloon text: verdict, CR LF, "快照日期：", date.
+    QString tipText() const;
+};
+Snapshot baiduSnapshot(const QString& cleanedBody, const QString& searchUrl);
+
+// Balloon of the Baidu count box before anything is known.
+inline const QString SnapshotTitle = QStringLiteral("百度快照");
+inline const QString SnapshotNone = QStringLiteral("\r\n没有发现快照");
+
+// A count written with the Chinese units 亿 and 万 as a number: "3亿2000万"
+// is 320000000, "12万3456" 123456, "1.5亿" 150000000; without units the
+// leading number.
+double chineseCountValue(const QString& text);
+
+// Plain decimal text of a count: up to 15 significant digits, no exponent, no
+// group separators.
+QString formatCount(double value);
+
+} // namespace site

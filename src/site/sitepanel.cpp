@@ -1,0 +1,571 @@
+#include "site/sitepanel.h"
+
+#include "app/browser.h"
+#include "app/dialogs.h"
+#include "app/paths.h"
+#include "net/transferslot.h"
+#include "site/checksum.h"
+#include "site/engines.h"
+#include "site/frmchart.h"
+#include "site/parsers.h"
+#include "site/requests.h"
+#include "ui/mainwindow.h"
+#include "ui/prograssbar.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString RuntimeMissing = QStringLiteral("请安装.NET Framework 2.0");
+const QString RuntimeNotice =
+    QStringLiteral("大概您没有安装.NET Framework 2.0或更高版本。\r\n"
+                   "所以在查询Google PR值的时候遇到了一点问题。\r\n"
+                   "通过下载并安装.NET Framework 2.0或更高版本，可以解决此问题。\r\n\r\n"
+                   "点击“是”将进入下载选项，点击“否”将放弃。");
+const QString CountTip = QStringLiteral("点击查看详细信息");
+const QString ChangeTip = QStringLiteral("点击查看近期变化趋势");
+constexpr int MaxRuntimeNotices = 2;
+
+// Geometry of the panel, in pixels.
+constexpr int BoxWidth = 176;
+constexpr int BoxHeight = 96;
+constexpr int BoxTop = 24;
+constexpr int BoxGap = 8;
+constexpr int HeadWidth = 100;
+constexpr int CellWidth = 88;
+constexpr int RowHeight = 30;
+constexpr int TableWidth = HeadWidth + 7 * CellWidth + 9; // eight inner lines + borders
+constexpr int TableHeight = 3 * RowHeight + 4;
+constexpr int UpperTableTop = 130;
+constexpr int LowerTableTop = 236;
+
+const QColor GridColour(0xb9, 0xc8, 0xdd);
+const QColor HeadRowColour(0xe6, 0xef, 0xfa);
+const QColor HeadColumnColour(0xf3, 0xf6, 0xfb);
+
+// A result table: three rows (heading row and two value rows) of eight
+// columns, drawn as a grid the labels sit in.
+class ResultTable : public QFrame {
+public:
+    explicit ResultTable(QWidget* parent) : QFrame(parent) {}
+
+    static QRect cellRect(int row, int column) {
+        const int x = column == 0 ? 1 : 1 + HeadWidth + 1 + (column - 1) * (CellWidth + 1);
+        const int w = column == 0 ? HeadWidth : CellWidth;
+        return QRect(x, 1 + row * (RowHeight + 1), w, RowHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), GridColour);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 8; ++column) {
+                QColor c = Qt::white;
+                if (row == 0)
+                    c = HeadRowColour;
+                else if (column == 0)
+                    c = HeadColumnColour;
+                p.fillRect(cellRect(row, column), c);
+            }
+    }
+};
+
+QPixmap rankLogo(const QSize& size, int index) {
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont big(QStringLiteral("Noto Sans CJK SC"));
+    big.setBold(true);
+    big.setPointSizeF(13);
+    QFont small(QStringLiteral("Noto Sans CJK SC"));
+    small.setPointSizeF(8);
+    struct Piece {
+        QString text;
+        QColor colour;
+        bool bigFont;
+    };
+    QVector<Piece> pieces;
+    switch (index) {
+    case 0:
+        pieces = {{QStringLiteral("G"), QColor(0x42, 0x85, 0xf4), true},
+                  {QStringLiteral("o"), QColor(0xea, 0x43, 0x35), true},
+                  {QStringLiteral("o"), QColor(0xfb, 0xbc, 0x05), true},
+                  {QStringLiteral("g"), QColor(0x42, 0x85, 0xf4), true},
+                  {QStringLiteral("l"), QColor(0x34, 0xa8, 0x53), true},
+                  {QStringLiteral("e"), QColor(0xea, 0x43, 0x35), true},
+                  {QStringLiteral(" PageRank"), QColor(0x55, 0x55, 0x55), false}};
+        break;
+    case 1:
+        pieces = {{QStringLiteral("搜狗"), QColor(0xf0, 0x5a, 0x28), true},
+                  {QStringLiteral("评级"), QColor(0x33, 0x33, 0x33), true},
+                  {QStringLiteral(" Sogou Rank"), QColor(0x77, 0x77, 0x77), false}};
+        break;
+    case 2:
+        pieces = {{QStringLiteral("Alexa"), QColor(0x1d, 0x5f, 0xb5), true},
+                  {QStringLiteral(" 世界排名"), QColor(0x33, 0x33, 0x33), false}};
+        break;
+    default:
+        pieces = {{QStringLiteral("China"), QColor(0xc8, 0x1e, 0x1e), true},
+                  {QStringLiteral("Rank"), QColor(0x1d, 0x5f, 0xb5), true},
+                  {QStringLiteral(" 中国排名"), QColor(0x33, 0x33, 0x33), false}};
+        break;
+    }
+    int width = 0;
+    for (const Piece& piece : pieces)
+        width += QFontMetrics(piece.bigFont ? big : small).horizontalAdvance(piece.text);
+    int x = std::max(0, (size.width() - width) / 2);
+    const int baseline = size.height() - 8;
+    for (const Piece& piece : pieces) {
+        const QFont& f = piece.bigFont ? big : small;
+        p.setFont(f);
+        p.setPen(piece.colour);
+        p.drawText(x, baseline, piece.text);
+        x += QFontMetrics(f).horizontalAdvance(piece.text);
+    }
+    return pm;
+}
+
+QString indexed(const QString& stem, int i) {
+    return stem + u'(' + QString::number(i) + u')';
+}
+
+} // namespace
+
+SitePanel::SitePanel(MainWindow* main, QWidget* parent)
+    : QGroupBox(QStringLiteral("查询结果"), parent), m_main(main) {
+    setObjectName(QStringLiteral("Frame2"));
+    setFixedSize(760, 358);
+    openAddress = [](const QString& address) { openInBrowser(address); };
+    m_factory = [] { return std::make_unique<CheckSum>(); };
+    buildUi();
+    if (m_main && m_main->Inet1())
+        connect(m_main->Inet1(), &net::SlotGroup::stateChanged, this, &SitePanel::onStateChanged);
+}
+
+SitePanel::~SitePanel() = default;
+
+QFrame* SitePanel::buildRankBox(int index, int x) {
+    auto* box = new QFrame(this);
+    box->setObjectName(indexed(QStringLiteral("rankBox"), index));
+    box->setGeometry(x, BoxTop, BoxWidth, BoxHeight);
+    box->setFrameShape(QFrame::StyledPanel);
+    box->setStyleSheet(QStringLiteral("QFrame#rankBox\\(%1\\) { background: #fbfcfe; border: 1px "
+                                      "solid #c9d6e8; border-radius: 4px; }")
+                           .arg(index));
+
+    auto* logo = new QLabel(box);
+    logo->setObjectName(indexed(QStringLiteral("rankLogo"), index));
+    logo->setGeometry(8, 4, BoxWidth - 16, 32);
+    logo->setPixmap(rankLogo(logo->size(), index));
+
+    auto* bar = new PrograssBar(box);
+    bar->setObjectName(QStringLiteral("Pb%1").arg(index + 1));
+    bar->setGeometry(8, 40, BoxWidth - 16, 22);
+    bar->setForeColor(QColor(255, 0, 0));
+    bar->setFontSize(9.75);
+    m_bars[size_t(index)] = bar;
+
+    auto* change = new QLabel(QStringLiteral("        "), box);
+    change->setGeometry(2, 66, BoxWidth - 4, 24);
+    change->setAlignment(Qt::AlignCenter);
+    QFont f = change->font();
+    f.setBold(true);
+    change->setFont(f);
+    return box;
+}
+
+QFrame* SitePanel::buildTable(int table, int y) {
+    auto* frame = new ResultTable(this);
+    frame->setObjectName(indexed(QStringLiteral("Picture6"), table));
+    frame->setGeometry((width() - TableWidth) / 2, y, TableWidth, TableHeight);
+
+    const auto& eng = site::engines();
+    QFont bold = font();
+    bold.setBold(true);
+    QFont song(QStringLiteral("宋体"));
+    song.setPointSizeF(8.25);
+    QFont count = font();
+    count.setBold(true);
+    count.setPointSizeF(10);
+
+    auto heading = [&](int index, const QString& text, int row, int column) {
+        auto* l = new QLabel(text, frame);
+        l->setObjectName(indexed(QStringLiteral("Label1"), index));
+        l->setGeometry(ResultTable::cellRect(row, column));
+        l->setAlignment(Qt::AlignCenter);
+        l->setFont(bold);
+        m_label1[size_t(index)] = l;
+        return l;
+    };
+
+    // Headings: 0-6 the clickable engine columns of the upper table, 7-19 the
+    // corner, row headings and the lower table's engine columns.
+    const int corner = table == 0 ? 7 : 10;
+    heading(corner, table == 0 ? QStringLiteral("搜索引擎") : QStringLiteral("变化趋势"), 0, 0);
+    heading(corner + 1, table == 0 ? QStringLiteral("收录数量") : QStringLiteral("收录变化"), 1, 0);
+    heading(corner + 2, table == 0 ? QStringLiteral("反向链接") : QStringLiteral("反向变化"), 2, 0);
+    for (int e = 0; e < site::EngineCount; ++e) {
+        const int index = table == 0 ? e : 13 + e;
+        QLabel* h = heading(index, eng[size_t(e)].caption, 0, e + 1);
+        if (table == 0) {
+            QFont link = bold;
+            link.setUnderline(true);
+            h->setFont(link);
+            h->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
+            h->setCursor(Qt::PointingHandCursor);
+            h->installEventFilter(this);
+        }
+    }
+
+    for (int e = 0; e < site::EngineCount; ++e) {
+        for (int row = 1; row <= 2; ++row) {
+            const int element = table * 2 + row - 1;
+            QWidget* host = frame;
+            QRect r = ResultTable::cellRect(row, e + 1);
+            if (table == 0 && e == 0 && element == 0) {
+                // The Baidu count sits in its own box, which carries the
+                // snapshot balloon.
+                m_picture7 = new QFrame(frame);
+                m_picture7->setObjectName(QStringLiteral("Picture7"));
+                m_picture7->setGeometry(r);
+                host = m_picture7;
+                r = QRect(QPoint(0, 0), r.size());
+            }
+            auto* l = new QLabel(host);
+            l->setObjectName(indexed(eng[size_t(e)].labelArray, element));
+            l->setGeometry(r);
+            l->setAlignment(Qt::AlignCenter);
+            l->setCursor(Qt::PointingHandCursor);
+            l->installEventFilter(this);
+            if (table == 0) {
+                l->setFont(count);
+                l->setStyleSheet(QStringLiteral("color: rgb(0, 0, 0);"));
+                if (!(e == 0 && element == 0)) l->setToolTip(CountTip);
+            } else {
+                l->setFont(song);
+                l->setText(QStringLiteral("0"));
+                applyChange(l, site::Change{site::ChangeState::Better, QStringLiteral("0"),
+                                            site::ColourBetter});
+                l->setToolTip(ChangeTip);
+            }
+            m_cells[size_t(e)][size_t(element)] = l;
+        }
+    }
+    return frame;
+}
+
+void SitePanel::buildUi() {
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setFont(titleFont);
+    // Children get the normal weight back; only the frame caption is bold.
+    QFont normal = titleFont;
+    normal.setBold(false);
+
+    const int left = (width() - (4 * BoxWidth + 3 * BoxGap)) / 2;
+    for (int i = 0; i < 4; ++i) {
+        QFrame* box = buildRankBox(i, left + i * (BoxWidth + BoxGap));
+        box->setFont(normal);
+    }
+    // Rank change labels, in box order.
+    const char* names[] = {"lblggLast", "lblSougouLast", "lblalexaLast", "lblchinaLast"};
+    QLabel** members[] = {&m_lblggLast, &m_lblSougouLast, &m_lblalexaLast, &m_lblchinaLast};
+    for (int i = 0; i < 4; ++i) {
+        auto* box = findChild<QFrame*>(indexed(QStringLiteral("rankBox"), i));
+        QLabel* change = nullptr;
+        for (QLabel* l : box->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (l->pixmap().isNull()) change = l;
+        change->setObjectName(QString::fromLatin1(names[i]));
+        *members[i] = change;
+    }
+    for (int i = 1; i < 4; ++i) {
+        PrograssBar* bar = m_bars[size_t(i)];
+        bar->setMouseIcon(QCursor(Qt::PointingHandCursor));
+        bar->setMousePointer(99);
+    }
+    connect(m_bars[1], &PrograssBar::Click, this, [this] { open(slotTag(2)); });
+    connect(m_bars[2], &PrograssBar::Click, this, [this] { open(slotTag(1)); });
+    connect(m_bars[3], &PrograssBar::Click, this, [this] { open(slotTag(3)); });
+
+    buildTable(0, UpperTableTop)->setFont(normal);
+    buildTable(1, LowerTableTop)->setFont(normal);
+}
+
+QLabel* SitePanel::cell(int engine, int element) const {
+    if (engine < 0 || engine >= site::EngineCount || element < 0 || element > 3) return nullptr;
+    return m_cells[size_t(engine)][size_t(element)];
+}
+
+PrograssBar* SitePanel::Pb(int i) const {
+    return i >= 1 && i <= 4 ? m_bars[size_t(i - 1)] : nullptr;
+}
+
+void SitePanel::setComponentFactory(ComponentFactory factory) {
+    m_factory = std::move(factory);
+    m_component.reset();
+}
+
+void SitePanel::setPageRankTimeoutMs(int ms) {
+    m_pageRankTimeoutMs = ms;
+    if (m_component) m_component->setTimeoutMs(ms);
+}
+
+void SitePanel::applyChange(QLabel* label, const site::Change& change) {
+    label->setText(change.caption);
+    const QColor c(change.colour.r, change.colour.g, change.colour.b);
+    // Both: the palette for whoever reads it, the style sheet so that an
+    // application style sheet cannot override it.
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, c);
+    label->setPalette(pal);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(c.name()));
+}
+
+void SitePanel::runQuery() {
+    // 1. The snapshot balloon back to its initial state.
+    m_main->SetToolTip(m_picture7, site::SnapshotTitle, site::SnapshotNone);
+    // 2. Rank bars.
+    for (PrograssBar* bar : m_bars) {
+        bar->setValue(0);
+        bar->setCaption(site::Pending);
+    }
+    // 3. Every cell of both tables, shown at once.
+    for (int element = 0; element < 4; ++element)
+        for (int e = 0; e < site::EngineCount; ++e) {
+            QLabel* l = m_cells[size_t(e)][size_t(element)];
+            l->setText(site::Pending);
+            l->repaint();
+        }
+    // 4. No answer of an earlier query may arrive any more.
+    ++m_generation;
+    net::SlotGroup* inet = m_main->Inet1();
+    for (int i = site::FirstSiteSlot; i <= site::LastSiteSlot; ++i)
+        if (net::TransferSlot* slot = inet->at(i)) slot->cancel();
+    // 5. The site.
+    m_main->searchUrl = m_main->normalizeAddress();
+    // 6. The sixteen requests, one right after the other.
+    for (const site::SiteRequest& r : site::siteRequests(m_main->searchUrl)) {
+        net::TransferSlot* slot = inet->at(r.slot);
+        if (!slot) continue;
+        if (r.headers.isEmpty())
+            slot->issue(r.url);
+        else
+            slot->issue(r.url, QStringLiteral("GET"), QByteArray(), r.headers);
+        slot->setTag(r.tag);
+    }
+    // 7. Frame caption.
+    setTitle(m_main->searchUrl + QStringLiteral(" 的查询结果"));
+    // 8. PageRank.
+    pageRankStep();
+}
+
+bool SitePanel::ensureComponent() {
+    if (m_component) return true;
+    try {
+        m_component = m_factory ? m_factory() : nullptr;
+    } catch (...) {
+        m_component.reset();
+    }
+    if (m_component) m_component->setTimeoutMs(m_pageRankTimeoutMs);
+    return m_component != nullptr;
+}
+
+void SitePanel::runtimeMissing() {
+    m_bars[0]->setCaption(RuntimeMissing);
+    if (m_runtimeNotices >= MaxRuntimeNotices) return;
+    ++m_runtimeNotices;
+    dialogs::Message m;
+    m.text = RuntimeNotice;
+    m.caption = dialogs::applicationTitle();
+    m.icon = dialogs::Icon::None;
+    m.buttons = dialogs::Buttons::YesNo;
+    if (dialogs::show(m) == dialogs::Answer::Yes) emit runtimeDownloadRequested();
+}
+
+void SitePanel::pageRankStep() {
+    QString u = m_main->searchUrl;
+    if (u.left(7).toLower() != QLatin1String("http://")) u = QStringLiteral("http://") + u;
+    if (!ensureComponent()) {
+        runtimeMissing();
+        return;
+    }
+    const quint64 generation = m_generation;
+    QPointer<SitePanel> self(this);
+    QString r;
+    try {
+        r = m_component->getGooglePR(u);
+    } catch (...) {
+        if (self) runtimeMissing();
+        return;
+    }
+    // A newer query started during the wait owns the bar now.
+    if (!self || generation != m_generation) return;
+    PrograssBar* bar = m_bars[0];
+    if (r == site::PageRankFailed) {
+        bar->setCaption(QStringLiteral("0"));
+        bar->setValue(0);
+        return;
+    }
+    const double fill = std::nearbyint(10.0 * site::leadingNumber(r));
+    if (std::isfinite(fill) && fill >= std::numeric_limits<qint16>::min() &&
+        fill <= std::numeric_limits<qint16>::max())
+        bar->setValue(int(fill));
+    bar->setCaption(r.trimmed().left(1));
+    showChange(m_lblggLast, bar->caption(), site::keys::ggPR, false);
+}
+
+QString SitePanel::ggPr(const QString& sUrl) {
+    if (!ensureComponent()) return RuntimeMissing;
+    QString r;
+    try {
+        r = m_component->getGooglePR(sUrl);
+    } catch (...) {
+        return RuntimeMissing;
+    }
+    if (r == site::PageRankFailed) return QStringLiteral("0");
+    return r.left(1);
+}
+
+void SitePanel::showChange(QLabel* label, const QString& value, const QString& key,
+                           bool lowerIsBetter) {
+    label->setText(QString());
+    const site::Change c =
+        site::recordChange(paths::configPath(), m_main->searchUrl, key, value, lowerIsBetter);
+    if (c.state == site::ChangeState::OutOfRange) return;
+    applyChange(label, c);
+}
+
+void SitePanel::onStateChanged(int index, int state) {
+    if (index < site::FirstSiteSlot || index > site::LastSiteSlot || state != net::StateCompleted)
+        return;
+    net::TransferSlot* slot = m_main->Inet1()->at(index);
+    if (!slot) return;
+    const quint64 generation = m_generation;
+    QPointer<SitePanel> self(this);
+    QString body;
+    if (index == 1)
+        body = net::utf8ToText(net::collectOneChunk(slot));
+    else if ((index >= 2 && index <= 5) || (index >= 10 && index <= 12))
+        body = net::collectText(slot);
+    else
+        body = net::utf8ToText(net::collectBytes(slot));
+    // Collection lets other events run: the panel may be gone, or a new
+    // query may have started and cancelled this answer.
+    if (!self || generation != m_generation) return;
+    parseSlot(index, body);
+}
+
+void SitePanel::parseSlot(int index, const QString& body) {
+    switch (index) {
+    case 1:
+    case 3: {
+        const bool alexa = index == 1;
+        const site::CountResult r = alexa ? site::parseAlexa(body) : site::parseChinaRank(body);
+        PrograssBar* bar = m_bars[alexa ? 2 : 3];
+        QLabel* change = alexa ? m_lblalexaLast : m_lblchinaLast;
+        if (r.outcome == site::Outcome::Found) {
+            bar->setCaption(r.value);
+            showChange(change, r.value, alexa ? site::keys::alexa : site::keys::chinaRank, true);
+        } else {
+            bar->setCaption(site::NotAvailable);
+            change->setText(site::NotAvailable);
+        }
+        return;
+    }
+    case 2: {
+        const site::SogouRank r = site::parseSogouRank(body);
+        PrograssBar* bar = m_bars[1];
+        bar->setCaption(r.caption);
+        if (r.barValue) bar->setValue(*r.barValue);
+        if (r.outcome == site::Outcome::NotFound)
+            m_lblSougouLast->setText(site::NotAvailable);
+        else
+            showChange(m_lblSougouLast, r.historyValue, site::keys::sougourank, false);
+        parseCountSlot(2, body);
+        return;
+    }
+    default:
+        parseCountSlot(index, body);
+        return;
+    }
+}
+
+void SitePanel::parseCountSlot(int slot, const QString& body) {
+    const site::CountRule* rule = site::countRule(slot);
+    if (!rule) return;
+    QString cleaned;
+    const site::CountResult r = site::parseCount(*rule, body, &cleaned);
+    QLabel* countCell = cell(rule->engine, rule->element);
+    QLabel* changeCell = cell(rule->engine, rule->element + 2);
+    countCell->setText(r.value);
+    if (r.outcome == site::Outcome::NotFound) {
+        changeCell->setText(site::NotAvailable);
+        return;
+    }
+    if (slot == 4 && r.outcome == site::Outcome::Found) {
+        const site::Snapshot s = site::baiduSnapshot(cleaned, m_main->searchUrl);
+        if (s.found) m_main->SetToolTip(m_picture7, site::SnapshotTitle, s.tipText());
+    }
+    showChange(changeCell, r.value, rule->key, false);
+}
+
+QString SitePanel::slotTag(int slot) const {
+    net::TransferSlot* s = m_main->Inet1() ? m_main->Inet1()->at(slot) : nullptr;
+    return s ? s->tag() : QString();
+}
+
+void SitePanel::open(const QString& address) {
+    if (openAddress) openAddress(address);
+}
+
+void SitePanel::showChartFor(int engine) {
+    if (!m_chart) {
+        m_chart = new frmChart(m_main);
+        m_chart->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_chart->showMaximized();
+    m_chart->raise();
+    m_chart->Combo1()->setCurrentIndex(engine);
+    QComboBox* sites = m_chart->Combo2();
+    for (int i = 0; i < sites->count(); ++i) {
+        if (sites->itemText(i) == m_main->searchUrl) {
+            sites->setCurrentIndex(i);
+            m_chart->BeginshowChart();
+            return;
+        }
+    }
+}
+
+bool SitePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const auto& eng = site::engines();
+        for (int e = 0; e < site::EngineCount; ++e) {
+            if (watched == m_label1[size_t(e)]) {
+                open(eng[size_t(e)].homePage);
+                return true;
+            }
+            for (int element = 0; element < 4; ++element) {
+                if (watched != m_cells[size_t(e)][size_t(element)]) continue;
+                if (element == 0)
+                    open(slotTag(eng[size_t(e)].siteSlot));
+                else if (element == 1)
+                    open(slotTag(eng[size_t(e)].linkSlot));
+                else
+                    showChartFor(e);
+                return true;
+            }
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
