@@ -1,0 +1,426 @@
+// The conversion tab driven through its widgets: typing into the boxes,
+// clicking buttons and menu items, reading result boxes, clipboard and boxes shown.
+#include "fakedialogs.h"
+#include "tools/downloadlink.h"
+#include "tools/toolspanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Types text as the user would: ASCII as key presses, anything else committed
+// by the input method.
+void type(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
+            QTest::keyClicks(w, QString(c));
+        } else {
+            QInputMethodEvent e;
+            e.setCommitString(QString(c));
+            QCoreApplication::sendEvent(w, &e);
+        }
+    }
+}
+
+} // namespace
+
+class TestToolsPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void linkConvertFromPlainAddress();
+    void linkConvertFromEachLink_data();
+    void linkConvertFromEachLink();
+    void linkTooManyBoxes();
+    void linkBlankBoxesDoNothing();
+    void linkBadPayload();
+    void linkClearMenu_data();
+    void linkClearMenu();
+    void clearButtonsPopUpTheirMenus_data();
+    void clearButtonsPopUpTheirMenus();
+
+    void asciiToCodesCopies();
+    void asciiToCharsLeavesClipboard();
+    void asciiNoCopyWhenUnchecked();
+    void asciiFailureKeepsResult();
+    void asciiLineBreaks();
+    void asciiClearMenu();
+
+    void urlButtons_data();
+    void urlButtons();
+
+    void md5Refresh();
+    void md5Chinese();
+
+    void htmlConvert();
+    void htmlClearMenu();
+
+    void layoutFits();
+
+private:
+    template <typename T> T* child(const QString& name) {
+        T* w = m_panel->findChild<T*>(name);
+        if (!w) qFatal("no child %s", qPrintable(name));
+        return w;
+    }
+    QLineEdit* special(int i) { return child<QLineEdit>(QStringLiteral("txtSpecial(%1)").arg(i)); }
+    void click(const QString& buttonName) {
+        QTest::mouseClick(child<QAbstractButton>(buttonName), Qt::LeftButton);
+    }
+    void trigger(const QString& actionName) { child<QAction>(actionName)->trigger(); }
+
+    std::unique_ptr<ToolsPanel> m_panel;
+    std::unique_ptr<FakeDialogs> m_dialogs;
+};
+
+void TestToolsPanel::initTestCase() {
+    QApplication::setFont(QFont("Noto Sans CJK SC", 9));
+}
+
+void TestToolsPanel::init() {
+    m_dialogs = std::make_unique<FakeDialogs>();
+    m_panel = std::make_unique<ToolsPanel>();
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    QGuiApplication::clipboard()->setText(QStringLiteral("sentinel"));
+}
+
+void TestToolsPanel::cleanup() {
+    m_panel.reset();
+    m_dialogs.reset();
+}
+
+void TestToolsPanel::linkConvertFromPlainAddress() {
+    type(special(0), "abc");
+    click("cmdChn");
+    QCOMPARE(special(0)->text(), QStringLiteral("abc"));
+    QCOMPARE(special(1)->text(), QStringLiteral("thunder://QUFhYmNaWg=="));
+    QCOMPARE(special(2)->text(), QStringLiteral("flashget://W0ZMQVNIR0VUXWFiY1tGTEFTSEdFVF0="));
+    QCOMPARE(special(3)->text(), QStringLiteral("qqdl://YWJj"));
+    QVERIFY(m_dialogs->shown.isEmpty());
+}
+
+void TestToolsPanel::linkConvertFromEachLink_data() {
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("thunder") << 1 << "abc";
+    QTest::newRow("flashget chinese") << 2 << QStringLiteral("http://例子.cn/下载/歌曲 一.mp3");
+    QTest::newRow("qqdl chinese") << 3 << QStringLiteral("ftp://x.org/软件/安装包.exe?a=1&b=%20");
+    QTest::newRow("thunder long") << 1 << "http://a.cn/" + QString(40000, u'x') + ".zip";
+}
+
+void TestToolsPanel::linkConvertFromEachLink() {
+    QFETCH(int, box);
+    QFETCH(QString, address);
+    const QString links[4] = {address, thunderLink(address), flashgetLink(address),
+                              qqdlLink(address)};
+    if (address.size() > 1000)
+        special(box)->setText(links[box]); // typing 50,000 characters takes too long
+    else
+        type(special(box), links[box]);
+    click("cmdChn");
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(special(i)->text(), links[i]);
+}
+
+void TestToolsPanel::linkTooManyBoxes() {
+    type(special(0), "abc");
+    type(special(2), "x");
+    click("cmdChn");
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    const dialogs::Message& m = m_dialogs->shown.first();
+    QCOMPARE(m.caption, QStringLiteral("出错了"));
+    QCOMPARE(m.text, QStringLiteral("请保证至少且最多1个文本框内有文字。\r\n否则无法知道转换哪个文"
+                                    "本框中的内容。\r\n右侧的按钮已经为您准备好了。"));
+    QCOMPARE(m.timeoutMs, 8000);
+    QCOMPARE(m.icon, dialogs::Icon::Information);
+    QCOMPARE(m.buttons, dialogs::Buttons::Ok);
+    QCOMPARE(special(0)->text(), QStringLiteral("abc"));
+    QCOMPARE(special(1)->text(), QString());
+    QCOMPARE(special(2)->text(), QStringLiteral("x"));
+    QCOMPARE(special(3)->text(), QString());
+}
+
+void TestToolsPanel::linkBlankBoxesDoNothing() {
+    type(special(1), "   ");
+    type(special(3), " ");
+    click("cmdChn");
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QCOMPARE(special(0)->text(), QString());
+    QCOMPARE(special(1)->text(), QStringLiteral("   "));
+    QCOMPARE(special(3)->text(), QStringLiteral(" "));
+}
+
+void TestToolsPanel::linkBadPayload() {
+    // Payload of length 4k + 2: nothing decodes, the link box is emptied.
+    type(special(1), "THUNDER://QUFhYmNaWg");
+    click("cmdChn");
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(special(i)->text(), QString());
+    QVERIFY(m_dialogs->shown.isEmpty());
+}
+
+void TestToolsPanel::linkClearMenu_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("all") << "mnuclrall" << -1;
+    for (int i = 0; i < 4; ++i)
+        QTest::addRow("keep %d", i) << QStringLiteral("mnuexception(%1)").arg(i) << i;
+}
+
+void TestToolsPanel::linkClearMenu() {
+    QFETCH(QString, item);
+    QFETCH(int, kept);
+    for (int i = 0; i < 4; ++i)
+        special(i)->setText(QStringLiteral("box%1").arg(i));
+    trigger(item);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(special(i)->text(), i == kept ? QStringLiteral("box%1").arg(i) : QString());
+}
+
+void TestToolsPanel::clearButtonsPopUpTheirMenus_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("links") << "cmdClr"
+                           << "mnuclr"
+                           << QStringList{"全部清空", "但不清空第1个文本框", "但不清空第2个文本框",
+                                          "但不清空第3个文本框", "但不清空第4个文本框"};
+    QTest::newRow("ascii") << "cmdClrAscii"
+                           << "mnuclrAscii" << QStringList{"全部清空", "清空左侧", "清空右侧"};
+    QTest::newRow("html") << "cmdClrHtml"
+                          << "mnuHtmlClr" << QStringList{"全部清空", "清空左侧", "清空右侧"};
+}
+
+void TestToolsPanel::clearButtonsPopUpTheirMenus() {
+    QFETCH(QString, button);
+    QFETCH(QString, menu);
+    QFETCH(QStringList, captions);
+    QMenu* m = child<QMenu>(menu);
+    QVERIFY(!m->isVisible());
+    QStringList got;
+    for (QAction* a : m->actions())
+        got << a->text();
+    QCOMPARE(got, captions);
+    click(button);
+    QTRY_VERIFY(m->isVisible());
+    m->hide();
+}
+
+void TestToolsPanel::asciiToCodesCopies() {
+    auto* source = child<QPlainTextEdit>("txtAsciiSource");
+    QVERIFY(child<QCheckBox>("chkAscii")->isChecked());
+    type(source, QStringLiteral("A中B"));
+    click("cmdChnAscii");
+    const QString expected = QStringLiteral("chr(65) & chr(-10544) & chr(66)");
+    QCOMPARE(child<QPlainTextEdit>("txtAsciiResult")->toPlainText(), expected);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+}
+
+void TestToolsPanel::asciiToCharsLeavesClipboard() {
+    type(child<QPlainTextEdit>("txtAsciiSource"), "CHR(72)&Chr(105) & chr(-10544)");
+    click("cmdChnAscii");
+    QCOMPARE(child<QPlainTextEdit>("txtAsciiResult")->toPlainText(), QStringLiteral("Hi中"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("sentinel"));
+}
+
+void TestToolsPanel::asciiNoCopyWhenUnchecked() {
+    click("chkAscii");
+    QVERIFY(!child<QCheckBox>("chkAscii")->isChecked());
+    type(child<QPlainTextEdit>("txtAsciiSource"), " A");
+    click("cmdChnAscii");
+    QCOMPARE(child<QPlainTextEdit>("txtAsciiResult")->toPlainText(),
+             QStringLiteral("chr(32) & chr(65)"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("sentinel"));
+}
+
+void TestToolsPanel::asciiFailureKeepsResult() {
+    auto* source = child<QPlainTextEdit>("txtAsciiSource");
+    auto* result = child<QPlainTextEdit>("txtAsciiResult");
+    QCOMPARE(result->toPlainText(), QStringLiteral("这里显示结果\n"));
+    type(source, "chr(65) & abc");
+    click("cmdChnAscii");
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QVERIFY(!m_dialogs->shown.first().text.isEmpty());
+    QCOMPARE(m_dialogs->shown.first().buttons, dialogs::Buttons::Ok);
+    QCOMPARE(result->toPlainText(), QStringLiteral("这里显示结果\n"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("sentinel"));
+}
+
+void TestToolsPanel::asciiLineBreaks() {
+    // A line break in the box is CR LF, and comes back as one.
+    auto* source = child<QPlainTextEdit>("txtAsciiSource");
+    auto* result = child<QPlainTextEdit>("txtAsciiResult");
+    type(source, "a");
+    QTest::keyClick(source, Qt::Key_Return);
+    type(source, "b");
+    click("cmdChnAscii");
+    const QString codes = QStringLiteral("chr(97) & chr(13) & chr(10) & chr(98)");
+    QCOMPARE(result->toPlainText(), codes);
+    source->setPlainText(codes);
+    click("cmdChnAscii");
+    QCOMPARE(result->toPlainText(), QStringLiteral("a\nb"));
+}
+
+void TestToolsPanel::asciiClearMenu() {
+    auto* source = child<QPlainTextEdit>("txtAsciiSource");
+    auto* result = child<QPlainTextEdit>("txtAsciiResult");
+    source->setPlainText("left");
+    trigger("mnuclrRight");
+    QCOMPARE(source->toPlainText(), QStringLiteral("left"));
+    QCOMPARE(result->toPlainText(), QString());
+    result->setPlainText("right");
+    trigger("mnuclrLeft");
+    QCOMPARE(source->toPlainText(), QString());
+    QCOMPARE(result->toPlainText(), QStringLiteral("right"));
+    source->setPlainText("left");
+    trigger("mnuclrAsciiAll");
+    QCOMPARE(source->toPlainText(), QString());
+    QCOMPARE(result->toPlainText(), QString());
+}
+
+void TestToolsPanel::urlButtons_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("gbk encode") << "OptGbk"
+                                << "cmdEncryptUrl" << QStringLiteral("a b.1中")
+                                << "a%20b%2E%31%D6%D0";
+    QTest::newRow("gbk decode") << "OptGbk"
+                                << "cmdDecryptUrl"
+                                << "%D6%D0a+b" << QStringLiteral("中a+b");
+    QTest::newRow("utf encode") << "OptUtf"
+                                << "cmdEncryptUrl" << QStringLiteral("a b.1中") << "a+b.1%E4%B8%AD";
+    QTest::newRow("utf decode") << "OptUtf"
+                                << "cmdDecryptUrl"
+                                << "%E0%83%A9a+b%" << QStringLiteral("éa b%");
+}
+
+void TestToolsPanel::urlButtons() {
+    QFETCH(QString, option);
+    QFETCH(QString, button);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QVERIFY(child<QRadioButton>("OptGbk")->isChecked());
+    QCOMPARE(child<QLineEdit>("txtDesUrl")->text(), QStringLiteral("这里显示结果"));
+    click(option);
+    type(child<QLineEdit>("txtUrlSource"), input);
+    click(button);
+    QCOMPARE(child<QLineEdit>("txtDesUrl")->text(), output);
+}
+
+void TestToolsPanel::md5Refresh() {
+    auto* source = child<QLineEdit>("txtMd5Source");
+    auto* des = child<QLineEdit>("txtMd5Des");
+    QCOMPARE(des->text(), QStringLiteral("这里显示结果"));
+    type(source, "abc");
+    QCOMPARE(des->text(), QStringLiteral("3cd24fb0d6963f7d"));
+    click("Opt32bit");
+    QCOMPARE(des->text(), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+    click("OptUcase");
+    QCOMPARE(des->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+    // Blank input keeps the last digest.
+    source->clear();
+    QCOMPARE(des->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+    type(source, "  ");
+    QCOMPARE(des->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+    // The leading spaces are digested with the text.
+    type(source, "abc");
+    QCOMPARE(des->text(), QStringLiteral("67683C9A020FC956D0B48C9A6B1BC0BE"));
+    click("Opt16bit");
+    click("OptLcase");
+    QCOMPARE(des->text(), QStringLiteral("020fc956d0b48c9a"));
+}
+
+void TestToolsPanel::md5Chinese() {
+    type(child<QLineEdit>("txtMd5Source"), QStringLiteral("中"));
+    // MD5 of the GBK bytes D6 D0.
+    QCOMPARE(child<QLineEdit>("txtMd5Des")->text(), QStringLiteral("e5ffca1823a5cef6"));
+}
+
+void TestToolsPanel::htmlConvert() {
+    auto* source = child<QPlainTextEdit>("txtHtmlSource");
+    auto* des = child<QPlainTextEdit>("txtHtmlDes");
+    type(source, "<a href=\"x\">it's</a>");
+    QTest::keyClick(source, Qt::Key_Return);
+    click("cmdChnHtml");
+    const QString js = QStringLiteral("document.writeln(\"<a href=\\\"x\\\">it\\'s</a>\");\n"
+                                      "document.writeln(\"\");");
+    QCOMPARE(des->toPlainText(), js);
+
+    click("optHtml(1)");
+    source->setPlainText(js);
+    click("cmdChnHtml");
+    QCOMPARE(des->toPlainText(), QStringLiteral("<a href=\"x\">it's</a>\n"));
+}
+
+void TestToolsPanel::htmlClearMenu() {
+    auto* source = child<QPlainTextEdit>("txtHtmlSource");
+    auto* des = child<QPlainTextEdit>("txtHtmlDes");
+    source->setPlainText("left");
+    trigger("mnuClrHtmlLeft");
+    QCOMPARE(source->toPlainText(), QString());
+    QCOMPARE(des->toPlainText(), QStringLiteral("这里显示结果\n"));
+    source->setPlainText("left");
+    trigger("mnuClrHtmlRight");
+    QCOMPARE(source->toPlainText(), QStringLiteral("left"));
+    QCOMPARE(des->toPlainText(), QString());
+    des->setPlainText("right");
+    trigger("mnuClrHtml");
+    QCOMPARE(source->toPlainText(), QString());
+    QCOMPARE(des->toPlainText(), QString());
+}
+
+void TestToolsPanel::layoutFits() {
+    QCOMPARE(m_panel->objectName(), QStringLiteral("Frame4"));
+    QCOMPARE(m_panel->size(), QSize(780, 446));
+    // Five groups, top to bottom, inside the panel, not overlapping.
+    const QStringList order{"framethunder", "Frame5", "Frame6", "Frame7", "Frame10"};
+    const QStringList titles{"通用迅雷旋风快车专用链互转", "ASCII码/字符互转", "网址加密解密",
+                             "MD5加密", "HTML/JavaScript互转"};
+    int bottom = -1;
+    for (int i = 0; i < order.size(); ++i) {
+        auto* g = child<QGroupBox>(order[i]);
+        QCOMPARE(g->title(), titles[i]);
+        QVERIFY2(g->geometry().top() > bottom, qPrintable(order[i]));
+        QVERIFY2(m_panel->rect().contains(g->geometry()), qPrintable(order[i]));
+        bottom = g->geometry().bottom();
+    }
+    // Every caption gets at least the room it asks for, inside its group.
+    const auto widgets = m_panel->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (!w->isVisible() || qobject_cast<QMenu*>(w)) continue;
+        auto* label = qobject_cast<QLabel*>(w);
+        if (!label && !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+            !qobject_cast<QPlainTextEdit*>(w))
+            continue;
+        const QString name = w->objectName();
+        const QSize need = w->minimumSizeHint();
+        QVERIFY2(w->width() >= need.width(), qPrintable(name));
+        const int needHeight =
+            label && label->wordWrap() ? label->heightForWidth(w->width()) : need.height();
+        QVERIFY2(w->height() >= needHeight, qPrintable(name));
+        const QRect inPanel(w->mapTo(m_panel.get(), QPoint(0, 0)), w->size());
+        QVERIFY2(m_panel->rect().contains(inPanel), qPrintable(name));
+    }
+}
+
+QTEST_MAIN(TestToolsPanel)
+#include "test_toolspanel.moc"
