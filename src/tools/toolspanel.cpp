@@ -29,8 +29,8 @@ namespace {
 const QString kResultPlaceholder = QStringLiteral("这里显示结果");
 // The right-hand column (buttons, options, help) has one width in every group
 // so the groups line up.
-constexpr int kRightWidth = 290;
-constexpr int kMultiLineHeight = 50;
+constexpr int kRightWidth = 330;
+constexpr int kMultiLineHeight = 52;
 
 QString indexed(const char* name, int i) {
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
@@ -44,7 +44,7 @@ QGroupBox* group(QWidget* parent, const char* name, const QString& title) {
 
 QHBoxLayout* groupLayout(QGroupBox* g) {
     auto* l = new QHBoxLayout(g);
-    l->setContentsMargins(6, 2, 6, 4);
+    l->setContentsMargins(6, 0, 6, 2);
     l->setSpacing(8);
     return l;
 }
@@ -55,7 +55,7 @@ QVBoxLayout* rightColumn(QHBoxLayout* groupRow, QWidget* g) {
     w->setFixedWidth(kRightWidth);
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(2);
+    l->setSpacing(0);
     groupRow->addWidget(w, 0);
     return l;
 }
@@ -127,7 +127,7 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QFrame(parent) {
 
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(3);
+    top->setSpacing(2);
 
     // Download links.
     {
@@ -135,7 +135,7 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QFrame(parent) {
         QHBoxLayout* row = groupLayout(g);
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(4);
-        grid->setVerticalSpacing(2);
+        grid->setVerticalSpacing(1);
         const QString captions[4] = {QStringLiteral("通用地址："), QStringLiteral("迅雷专用链："),
                                      QStringLiteral("快车专用链："),
                                      QStringLiteral("旋风专用链：")};
@@ -153,9 +153,9 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QFrame(parent) {
         auto* buttons = new QHBoxLayout;
         QPushButton* cmdChn = button(g, "cmdChn", QStringLiteral("转换"));
         QPushButton* cmdClr = button(g, "cmdClr", QStringLiteral("清空..."));
+        buttons->addStretch();
         buttons->addWidget(cmdChn);
         buttons->addWidget(cmdClr);
-        buttons->addStretch();
         right->addLayout(buttons);
         right->addWidget(helpLabel(g, "lblThunderHelp",
                                    QStringLiteral("在左侧任意一个文本框内输入一个链接地址。这通常是"
@@ -200,9 +200,9 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QFrame(parent) {
         QPushButton* cmdChnAscii = button(g, "cmdChnAscii", QStringLiteral("转换"));
         QPushButton* cmdClrAscii = button(g, "cmdClrAscii", QStringLiteral("清空..."));
         buttons->addWidget(chkAscii);
+        buttons->addStretch();
         buttons->addWidget(cmdChnAscii);
         buttons->addWidget(cmdClrAscii);
-        buttons->addStretch();
         right->addLayout(buttons);
         right->addWidget(
             helpLabel(g, "Label16",
@@ -247,14 +247,12 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QFrame(parent) {
         options->addWidget(OptGbk);
         options->addWidget(OptUtf);
         options->addStretch();
-        auto* buttons = new QHBoxLayout;
         QPushButton* cmdEncryptUrl = button(g, "cmdEncryptUrl", QStringLiteral("加密"));
         QPushButton* cmdDecryptUrl = button(g, "cmdDecryptUrl", QStringLiteral("解密"));
-        buttons->addWidget(cmdEncryptUrl);
-        buttons->addWidget(cmdDecryptUrl);
-        buttons->addStretch();
+        options->addWidget(cmdEncryptUrl);
+        options->addWidget(cmdDecryptUrl);
         right->addLayout(options);
-        right->addLayout(buttons);
+        right->addStretch();
         connect(cmdEncryptUrl, &QPushButton::clicked, this, &ToolsPanel::cmdEncryptUrl_Click);
         connect(cmdDecryptUrl, &QPushButton::clicked, this, &ToolsPanel::cmdDecryptUrl_Click);
         top->addWidget(g);
@@ -318,7 +316,7 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QFrame(parent) {
 
         QVBoxLayout* right = rightColumn(row, g);
         auto* grid = new QGridLayout;
-        grid->setVerticalSpacing(2);
+        grid->setVerticalSpacing(0);
         optHtml[0] =
             option(g, indexed("optHtml", 0), QStringLiteral("HTML ----> JavaScript"), true);
         optHtml[1] = option(g, indexed("optHtml", 1), QStringLiteral("JavaScript ----> HTML"));
@@ -326,9 +324,10 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QFrame(parent) {
         QPushButton* cmdClrHtml = button(g, "cmdClrHtml", QStringLiteral("清空..."));
         grid->addWidget(optHtml[0], 0, 0);
         grid->addWidget(optHtml[1], 1, 0);
-        grid->addWidget(cmdChnHtml, 0, 1);
-        grid->addWidget(cmdClrHtml, 1, 1);
-        grid->setColumnStretch(2, 1);
+        // Buttons flush right on the first row, as in the other groups.
+        grid->addWidget(cmdChnHtml, 0, 2);
+        grid->addWidget(cmdClrHtml, 0, 3);
+        grid->setColumnStretch(1, 1);
         right->addLayout(grid);
         right->addStretch();
 

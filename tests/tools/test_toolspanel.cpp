@@ -403,23 +403,32 @@ void TestToolsPanel::layoutFits() {
         QVERIFY2(m_panel->rect().contains(g->geometry()), qPrintable(order[i]));
         bottom = g->geometry().bottom();
     }
-    // Every caption gets at least the room it asks for, inside its group.
+    // Every caption and box gets at least the room it asks for, inside the panel;
+    // multi-line boxes show two lines or more.
     const auto widgets = m_panel->findChildren<QWidget*>();
+    int checked = 0;
     for (QWidget* w : widgets) {
-        if (!w->isVisible() || qobject_cast<QMenu*>(w)) continue;
-        auto* label = qobject_cast<QLabel*>(w);
-        if (!label && !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
-            !qobject_cast<QPlainTextEdit*>(w))
-            continue;
+        if (!w->isVisible()) continue;
         const QString name = w->objectName();
-        const QSize need = w->minimumSizeHint();
-        QVERIFY2(w->width() >= need.width(), qPrintable(name));
-        const int needHeight =
-            label && label->wordWrap() ? label->heightForWidth(w->width()) : need.height();
-        QVERIFY2(w->height() >= needHeight, qPrintable(name));
         const QRect inPanel(w->mapTo(m_panel.get(), QPoint(0, 0)), w->size());
+        if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
+            QVERIFY2(box->viewport()->height() >= 2 * box->fontMetrics().lineSpacing(),
+                     qPrintable(name));
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(name));
+            const int need = label->wordWrap() ? label->heightForWidth(w->width())
+                                               : w->minimumSizeHint().height();
+            QVERIFY2(w->height() >= need, qPrintable(name));
+        } else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)) {
+            QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(name));
+            QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(name));
+        } else {
+            continue;
+        }
         QVERIFY2(m_panel->rect().contains(inPanel), qPrintable(name));
+        ++checked;
     }
+    QCOMPARE(checked, 35); // every box, label, button and option
 }
 
 QTEST_MAIN(TestToolsPanel)
