@@ -154,6 +154,8 @@ SitePanel::SitePanel(MainWindow* main, QWidget* parent)
 
 SitePanel::~SitePanel() = default;
 
+frmChart* SitePanel::chartWindow() const { return m_chart; }
+
 QFrame* SitePanel::buildRankBox(int index, int x) {
     auto* box = new QFrame(this);
     box->setObjectName(indexed(QStringLiteral("rankBox"), index));

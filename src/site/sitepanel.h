@@ -40,7 +40,7 @@ public:
     // site of the current query, when that site is in the chart's site list.
     void showChartFor(int engine);
     // The chart window, null until first used or after it was closed.
-    frmChart* chartWindow() const { return m_chart; }
+    frmChart* chartWindow() const;
 
     // Cells: engine 0..6 in column order, element 0 indexed pages, 1 backlinks,
     // 2 and 3 their change labels.
