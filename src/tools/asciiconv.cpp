@@ -1,6 +1,5 @@
 #include "tools/asciiconv.h"
 
-#include "text/gbk.h"
 #include "tools/gbkchars.h"
 
 #include <cmath>
@@ -27,10 +26,34 @@ char16_t* writeInt(char16_t* o, int v) {
     return o;
 }
 
-// A piece's number: decimal, sign, fraction and exponent allowed, spaces around.
-bool readNumber(const QString& text, double* value) {
+QStringView trimSpaces(QStringView v) {
+    while (!v.isEmpty() && v.front() == u' ')
+        v = v.mid(1);
+    while (!v.isEmpty() && v.back() == u' ')
+        v.chop(1);
+    return v;
+}
+
+// A piece's number: decimal, sign, fraction and exponent allowed, white space
+// around it.
+bool readNumber(QStringView text, double* value) {
+    text = text.trimmed();
+    // Plain whole numbers, the usual case, without the general parser.
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text.front() == u'-';
+    if (negative || (!text.isEmpty() && text.front() == u'+')) i = 1;
+    if (i < text.size() && text.size() - i <= 9) {
+        int v = 0;
+        qsizetype j = i;
+        for (; j < text.size() && text[j] >= u'0' && text[j] <= u'9'; ++j)
+            v = v * 10 + (text[j].unicode() - u'0');
+        if (j == text.size()) {
+            *value = negative ? -v : v;
+            return true;
+        }
+    }
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
+    const double v = text.toDouble(&ok);
     if (!ok || !std::isfinite(v)) return false;
     *value = v;
     return true;
@@ -40,7 +63,7 @@ bool readNumber(const QString& text, double* value) {
 
 QString charsToChrCodes(const QString& text) {
     if (text.isEmpty()) return QString();
-    const QByteArray bytes = gbk::encode(text);
+    const QByteArray bytes = tools::gbkEncode(text);
     const uchar* p = reinterpret_cast<const uchar*>(bytes.constData());
     const qsizetype n = bytes.size();
     // "chr(-32768) & " is the longest piece: 14 characters.
@@ -70,11 +93,12 @@ QString charsToChrCodes(const QString& text) {
 bool chrCodesToChars(const QString& text, QString* result, QString* error) {
     QString out;
     out.reserve(text.size() / 6 + 1);
+    const QStringView all(text);
     qsizetype start = 0;
     for (;;) {
         qsizetype end = text.indexOf(u'&', start);
         if (end < 0) end = text.size();
-        const QString piece = tools::trimSpaces(text.mid(start, end - start));
+        const QStringView piece = trimSpaces(all.mid(start, end - start));
         // From after the first "(" up to, not including, the last character.
         const qsizetype open = piece.indexOf(u'(');
         const qsizetype count = piece.size() - (open + 1) - 1;

@@ -1,6 +1,10 @@
 #include "tools/gbkchars.h"
 
+#include "text/gbk.h"
+
+#include <QHash>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <array>
 #include <memory>
@@ -16,6 +20,9 @@ constexpr char16_t kNoChar = 0xFFFD;
 struct Table {
     std::array<char16_t, 256> single{};
     std::unique_ptr<char16_t[]> pairs{new char16_t[126 * 256]};
+    // Character -> GBK code (1..0xFFFF); 0 when the character is not reached
+    // by decoding any code.
+    std::unique_ptr<quint16[]> codes{new quint16[0x10000]()};
 
     Table() {
         QStringDecoder dec("GBK", QStringConverter::Flag::Stateless);
@@ -36,6 +43,10 @@ struct Table {
                 const char two[2] = {char(lead), char(trail)};
                 pairs[(lead - 0x81) * 256 + trail] = one(two, 2);
             }
+        for (int b = 0xFF; b >= 0x80; --b)
+            if (single[b] != kNoChar) codes[single[b]] = quint16(b);
+        for (int i = 126 * 256 - 1; i >= 0; --i)
+            if (pairs[i] != kNoChar) codes[pairs[i]] = quint16(((i / 256 + 0x81) << 8) | (i % 256));
     }
 };
 
@@ -75,6 +86,36 @@ QString gbkBytesToText(const char* data, qsizetype size) {
         }
     }
     out.truncate(n);
+    return out;
+}
+
+QByteArray gbkEncode(const QString& text) {
+    // The converter is fast on text it can take whole.
+    QStringEncoder whole("GBK", QStringConverter::Flag::Stateless);
+    QByteArray out = whole.encode(text);
+    if (!whole.hasError()) return out;
+    out.clear();
+    out.reserve(text.size() * 2);
+    const Table& t = table();
+    QHash<char16_t, QByteArray> others; // characters no code decodes to, asked once each
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (p[i].isSurrogate()) {
+            out.append('?');
+            if (p[i].isHighSurrogate() && i + 1 < n && p[i + 1].isLowSurrogate()) ++i;
+        } else if (const quint16 code = t.codes[c]) {
+            if (code > 0xFF) out.append(char(code >> 8));
+            out.append(char(code & 0xFF));
+        } else {
+            auto it = others.find(c);
+            if (it == others.end()) it = others.insert(c, gbk::encode(QString(p[i])));
+            out.append(*it);
+        }
+    }
     return out;
 }
 

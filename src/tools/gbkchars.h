@@ -21,6 +21,11 @@ QChar gbkChar(quint16 code);
 // (a lead byte at the very end stands alone); NUL bytes stay NUL characters.
 QString gbkBytesToText(const char* data, qsizetype size);
 
+// The GBK bytes of a text, as gbk::encode gives them ("?" for a character GBK
+// cannot hold, one "?" for a surrogate pair), without its slow path: texts with
+// unencodable characters cost no more than others.
+QByteArray gbkEncode(const QString& text);
+
 // Removes leading and trailing spaces (U+0020 only, not other white space).
 QString trimSpaces(const QString& text);
 bool isBlank(const QString& text);

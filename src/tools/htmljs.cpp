@@ -38,13 +38,14 @@ QString htmlToJs(const QString& html) {
 }
 
 QString jsToHtml(const QString& js) {
-    const Pattern wrapper(QStringLiteral("document.writeln\\(\""));
-    return eachLine(js, [&wrapper](QString& line, QString& out) {
-        line.replace(QStringLiteral("\\\""), QStringLiteral("\""));
-        line.replace(QStringLiteral("\\'"), QStringLiteral("'"));
-        line.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-        line = wrapper.replaceAll(line, QString());
-        line.remove(QStringLiteral("\");"));
-        out += line;
-    });
+    // Every step matches inside one line (no pattern holds or crosses a CR LF),
+    // so running them over the whole text equals running them line by line.
+    static const Pattern wrapper(QStringLiteral("document.writeln\\(\""));
+    QString out = js;
+    out.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+    out.replace(QStringLiteral("\\'"), QStringLiteral("'"));
+    out.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    out = wrapper.replaceAll(out, QString());
+    out.remove(QStringLiteral("\");"));
+    return out;
 }

@@ -1,6 +1,5 @@
 #include "tools/urlencode.h"
 
-#include "text/gbk.h"
 #include "tools/gbkchars.h"
 
 namespace {
@@ -50,7 +49,7 @@ inline bool isAsciiLetter(unsigned c) {
 } // namespace
 
 QString urlEncodeGbk(const QString& text) {
-    const QByteArray bytes = gbk::encode(text);
+    const QByteArray bytes = tools::gbkEncode(text);
     QString out(bytes.size() * 3, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
     char16_t* o = begin;
