@@ -154,7 +154,9 @@ SitePanel::SitePanel(MainWindow* main, QWidget* parent)
 
 SitePanel::~SitePanel() = default;
 
-frmChart* SitePanel::chartWindow() const { return m_chart; }
+frmChart* SitePanel::chartWindow() const {
+    return m_chart;
+}
 
 QFrame* SitePanel::buildRankBox(int index, int x) {
     auto* box = new QFrame(this);

@@ -1,0 +1,537 @@
+#include "app/ini.h"
+#include "app/paths.h"
+#include "fakedialogs.h"
+#include "fixtureproxy.h"
+#include "net/transferslot.h"
+#include "site/checksum.h"
+#include "site/frmchart.h"
+#include "site/requests.h"
+#include "site/sitepanel.h"
+#include "text/gbk.h"
+#include "ui/clstip.h"
+#include "ui/mainwindow.h"
+#include "ui/prograssbar.h"
+
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QStringList Arrays{"lblBaidu", "lblGoogle", "lblYahoo", "lblSougou",
+                         "lblSoso",  "lbl163",    "lblBing"};
+const QString Pending = QStringLiteral("查询中...");
+const QColor LightRed(255, 128, 128);
+const QColor Green(0, 255, 0);
+const QColor Grey(128, 128, 128);
+
+QByteArray page(const char* name) {
+    return FixtureProxy::fixture(QStringLiteral("site/") + QLatin1String(name));
+}
+
+// The lines of a header block.
+QList<QByteArray> linesOf(const QString& block) {
+    QList<QByteArray> out;
+    for (const QString& line : block.split(QStringLiteral("\r\n")))
+        out << line.toUtf8();
+    return out;
+}
+
+QColor textColour(const QLabel* l) {
+    return l->palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+class TestSitePanel : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    FixtureProxy* m_proxy = nullptr;
+    FakeDialogs* m_dialogs = nullptr;
+    MainWindow* m_w = nullptr;
+    QStringList m_opened;
+
+    SitePanel* panel() const { return m_w->sitePanel(); }
+    QLabel* label(const QString& name) const {
+        QLabel* l = m_w->findChild<QLabel*>(name);
+        if (!l) qFatal("no label %s", qPrintable(name));
+        return l;
+    }
+    QLabel* cell(int engine, int element) const {
+        return label(Arrays[engine] + QStringLiteral("(%1)").arg(element));
+    }
+    PrograssBar* bar(int i) const {
+        return m_w->findChild<PrograssBar*>(QStringLiteral("Pb%1").arg(i));
+    }
+    QString ini(const QString& section, const QString& key) const {
+        return readIni(section, key, paths::configPath());
+    }
+    bool settled() const {
+        for (int i = 1; i <= 4; ++i)
+            if (bar(i)->caption() == Pending) return false;
+        for (int e = 0; e < 7; ++e)
+            for (int el = 0; el < 4; ++el)
+                if (cell(e, el)->text() == Pending) return false;
+        return true;
+    }
+    void query(const QString& address) {
+        m_w->cmbAddr()->setEditText(address);
+        m_w->cmdQuery_Click();
+    }
+
+    // Every service answers from the fixture pages.
+    void routeAll() {
+        using R = FixtureProxy::Reply;
+        m_proxy->clearRoutes();
+        m_proxy->routePrefix("data.alexa.com", "/data/", R::ok(page("s01_alexa.xml"), "text/xml"));
+        m_proxy->routePrefix("www.sogou.com", "/web?query=link",
+                             R::ok(page("s02_sogou_link.html")));
+        m_proxy->routePrefix("www.chinarank.org.cn", "/overview/",
+                             R::ok(page("s03_chinarank.html")));
+        m_proxy->routePrefix("www.baidu.com", "/s?wd=site", R::ok(page("s04_baidu_site.html")));
+        m_proxy->routePrefix("www.baidu.com", "/s?cl=3", R::ok(page("s05_baidu_link.html")));
+        m_proxy->routePrefix("www.google.com.hk", "/search?hl=zh-CN&source=hp&q=site",
+                             R::ok(page("s06_google_site.html")));
+        m_proxy->routePrefix("www.google.com.hk", "/search?hl=zh-CN&source=hp&q=link",
+                             R::ok(page("s07_google_link.html")));
+        m_proxy->routePrefix("sitemap.cn.yahoo.com", "/search", R::ok(page("s08_yahoo_site.html")));
+        m_proxy->routeRegex("sitemap.cn.yahoo.com", QRegularExpression("&bwm=i$"),
+                            R::ok(page("s09_yahoo_link.html")));
+        m_proxy->routePrefix("www.sogou.com", "/web?query=site",
+                             R::ok(page("s10_sogou_site.html")));
+        m_proxy->routePrefix("www.soso.com", "/q?pid=s.idx&w=site",
+                             R::ok(page("s11_soso_site.html")));
+        m_proxy->routePrefix("www.soso.com", "/q?pid=s.idx&w=link",
+                             R::ok(page("s12_soso_link.html")));
+        m_proxy->routePrefix("www.youdao.com", "/search?q=site",
+                             R::ok(page("s13_youdao_site.html")));
+        m_proxy->routePrefix("www.youdao.com", "/search?ue=", R::ok(page("s14_youdao_link.html")));
+        m_proxy->routePrefix("cn.bing.com", "/search?form=QBLH&filt=all&q=site",
+                             R::ok(page("s15_bing_site.html")));
+        m_proxy->routePrefix("cn.bing.com", "/search?form=QBLH&filt=all&q=link",
+                             R::ok(page("s16_bing_link.html")));
+        m_proxy->routePrefix("toolbarqueries.google.com", "/search", R::ok(page("pagerank.txt")));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        paths::init(m_dir.path());
+        MainWindow::setUpFonts();
+    }
+
+    void init() {
+        QFile::remove(paths::configPath());
+        m_proxy = new FixtureProxy;
+        m_proxy->install();
+        routeAll();
+        m_dialogs = new FakeDialogs;
+        m_w = new MainWindow;
+        m_w->show();
+        for (int i = 1; i <= 16; ++i)
+            m_w->Inet1()->at(i)->setTimeoutMs(10000);
+        panel()->setPageRankTimeoutMs(3000);
+        m_opened.clear();
+        panel()->openAddress = [this](const QString& a) { m_opened << a; };
+    }
+
+    void cleanup() {
+        delete m_w;
+        m_w = nullptr;
+        delete m_dialogs;
+        delete m_proxy;
+    }
+
+    void layoutAndInitialState() {
+        SitePanel* p = panel();
+        QCOMPARE(p->objectName(), QStringLiteral("Frame2"));
+        QCOMPARE(p->title(), QStringLiteral("查询结果"));
+        QCOMPARE(p->size(), QSize(760, 358));
+        const QStringList headings{"百度", "谷歌", "雅虎", "搜狗", "搜搜", "有道", "必应"};
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(label(QStringLiteral("Label1(%1)").arg(i))->isVisibleTo(p));
+        for (int e = 0; e < 7; ++e) {
+            QLabel* h = label(QStringLiteral("Label1(%1)").arg(e));
+            QCOMPARE(h->text(), headings[e]);
+            QVERIFY(h->font().underline());
+            QCOMPARE(h->cursor().shape(), Qt::PointingHandCursor);
+            for (int el = 0; el < 4; ++el) {
+                QLabel* c = cell(e, el);
+                QCOMPARE(c->cursor().shape(), Qt::PointingHandCursor);
+                if (el >= 2) {
+                    QCOMPARE(c->text(), QStringLiteral("0"));
+                    QCOMPARE(textColour(c), LightRed);
+                    QCOMPARE(c->toolTip(), QStringLiteral("点击查看近期变化趋势"));
+                    QCOMPARE(c->font().pointSizeF(), 8.25);
+                } else if (e == 0 && el == 0) {
+                    QVERIFY(c->toolTip().isEmpty());
+                    QCOMPARE(c->parentWidget()->objectName(), QStringLiteral("Picture7"));
+                } else {
+                    QCOMPARE(c->toolTip(), QStringLiteral("点击查看详细信息"));
+                }
+            }
+        }
+        for (const char* name : {"lblggLast", "lblSougouLast", "lblalexaLast", "lblchinaLast"})
+            QCOMPARE(label(QLatin1String(name))->text(), QStringLiteral("        "));
+        for (int i = 1; i <= 4; ++i) {
+            QVERIFY(bar(i));
+            QCOMPARE(bar(i)->foreColor(), QColor(255, 0, 0));
+            QCOMPARE(bar(i)->fontSize(), 9.75);
+        }
+        QCOMPARE(bar(1)->mousePointer(), 0);
+        QCOMPARE(bar(2)->mousePointer(), 99);
+        // Each element sits inside the panel.
+        for (QWidget* child : p->findChildren<QWidget*>())
+            if (child->isVisibleTo(p) && child->parentWidget() == p)
+                QVERIFY2(p->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    }
+
+    void firstQuery() {
+        query(QStringLiteral("  HTTP://Example.com  "));
+        QCOMPARE(m_w->searchUrl, QStringLiteral("Example.com"));
+        QCOMPARE(panel()->title(), QStringLiteral("Example.com 的查询结果"));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+
+        // Exactly the sixteen requests and the PageRank request went out.
+        QCOMPARE(m_proxy->requestCount(), 17);
+        const auto expected = site::siteRequests(QStringLiteral("Example.com"));
+        const QByteArray ieAgent = net::browserHeaders().split("\r\n").first().toUtf8();
+        for (const site::SiteRequest& r : expected) {
+            const QUrl url(r.url);
+            int seen = 0;
+            for (const FixtureProxy::Request& q : m_proxy->requests()) {
+                if (q.host.compare(url.host(), Qt::CaseInsensitive) != 0 ||
+                    q.pathAndQuery != r.url.mid(7 + url.host().size()).toUtf8())
+                    continue;
+                ++seen;
+                QCOMPARE(q.method, QByteArray("GET"));
+                const QList<QByteArray> lines = q.linesNamed({"User-Agent", "Accept", "Referer"});
+                if (r.headers.isEmpty()) {
+                    QVERIFY(q.linesNamed({"Referer"}).isEmpty());
+                    QVERIFY(!lines.contains(ieAgent));
+                } else {
+                    QCOMPARE(lines, linesOf(r.headers));
+                }
+            }
+            QVERIFY2(seen == 1, qPrintable(r.url));
+        }
+        // The PageRank request: checksum of the address with "http://" in front.
+        const auto pr = m_proxy->requestsTo(QStringLiteral("toolbarqueries.google.com"));
+        QCOMPARE(pr.size(), 1);
+        CheckSum c;
+        QCOMPARE(pr[0].pathAndQuery,
+                 QByteArray(
+                     "/search?client=navclient-auto&features=Rank:&q=info:http://Example.com&ch=") +
+                     c.CalculateChecksum(QStringLiteral("http://Example.com")).toUtf8());
+        QCOMPARE(pr[0].linesNamed({"User-Agent", "Accept"}), linesOf(site::pageRankHeaders()));
+
+        // Every cell holds its page's figure, every change label the first change.
+        QCOMPARE(bar(1)->caption(), QStringLiteral("6"));
+        QVERIFY(!bar(1)->drawnLines().isEmpty());
+        QCOMPARE(bar(2)->caption(), QStringLiteral("4/100"));
+        QCOMPARE(bar(3)->caption(), QStringLiteral("50000"));
+        QCOMPARE(bar(4)->caption(), QStringLiteral("3210"));
+        QVERIFY(bar(3)->drawnLines().isEmpty());
+        const QStringList figures[2] = {
+            {"1234567", "12300", "789", "5678", "2345", "32000", "4321"},
+            {"98765", "456", "321", "1234", "111", "1500", "88"}};
+        for (int e = 0; e < 7; ++e)
+            for (int el = 0; el < 2; ++el) {
+                QCOMPARE(cell(e, el)->text(), figures[el][e]);
+                QCOMPARE(cell(e, el + 2)->text(), QStringLiteral("上升:") + figures[el][e]);
+                QCOMPARE(textColour(cell(e, el + 2)), LightRed);
+            }
+        QCOMPARE(label("lblggLast")->text(), QStringLiteral("上升:6"));
+        QCOMPARE(label("lblSougouLast")->text(), QStringLiteral("上升:4"));
+        QCOMPARE(label("lblalexaLast")->text(), QStringLiteral("下降:50000"));
+        QCOMPARE(textColour(label("lblalexaLast")), Green);
+        QCOMPARE(label("lblchinaLast")->text(), QStringLiteral("下降:3210"));
+
+        // The histories, in the section of the site as typed.
+        const QString s = QStringLiteral("Example.com");
+        const QStringList keys{"baidusite", "googlesite", "yahoosite", "sougousite",
+                               "sososite",  "youdaosite", "bingsite"};
+        const QStringList links{"bakdulink", "googlelink", "yahoolink", "sougoulink",
+                                "sosolink",  "youdaolink", "binglink"};
+        for (int e = 0; e < 7; ++e) {
+            QCOMPARE(ini(s, keys[e]), QStringLiteral(",") + figures[0][e]);
+            QCOMPARE(ini(s, links[e]), QStringLiteral(",") + figures[1][e]);
+        }
+        QCOMPARE(ini(s, "ggPR"), QStringLiteral(",6"));
+        QCOMPARE(ini(s, "sougourank"), QStringLiteral(",4"));
+        QCOMPARE(ini(s, "alexa"), QStringLiteral(",50000"));
+        QCOMPARE(ini(s, "chinaRank"), QStringLiteral(",3210"));
+
+        // The snapshot balloon of the Baidu count box.
+        QCOMPARE(m_w->toolTip()->attachedControl(), panel()->Picture7());
+        QCOMPARE(m_w->toolTip()->toolTipTitle(), QStringLiteral("百度快照"));
+        QCOMPARE(m_w->toolTip()->toolTipText(),
+                 QStringLiteral("首页在第一位\r\n快照日期：2010-1-15"));
+    }
+
+    void secondQueryShowsChanges() {
+        query(QStringLiteral("example.com"));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        using R = FixtureProxy::Reply;
+        m_proxy->routePrefix(
+            "www.baidu.com", "/s?wd=site",
+            R::ok(gbk::encode(QStringLiteral("<p>找到相关网页约1,234,560篇</p>"))));
+        m_proxy->routePrefix("data.alexa.com", "/data/", R::ok("<POPULARITY TEXT=\"48000\"/>"));
+        m_proxy->routePrefix("www.google.com.hk", "/search?hl=zh-CN&source=hp&q=link",
+                             R::ok("获得约 <b>500</b> 条结果"));
+        query(QStringLiteral("example.com"));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+
+        QCOMPARE(cell(0, 2)->text(), QStringLiteral("下降:7"));
+        QCOMPARE(textColour(cell(0, 2)), Green);
+        QCOMPARE(cell(1, 3)->text(), QStringLiteral("上升:44"));
+        QCOMPARE(textColour(cell(1, 3)), LightRed);
+        QCOMPARE(cell(6, 3)->text(), QStringLiteral("没有变化"));
+        QCOMPARE(textColour(cell(6, 3)), Grey);
+        QCOMPARE(label("lblalexaLast")->text(), QStringLiteral("上升:2000"));
+        QCOMPARE(textColour(label("lblalexaLast")), LightRed);
+        QCOMPARE(label("lblggLast")->text(), QStringLiteral("没有变化"));
+        QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567,1234560"));
+        QCOMPARE(ini("example.com", "binglink"), QStringLiteral(",88,88"));
+        QCOMPARE(ini("example.com", "alexa"), QStringLiteral(",50000,48000"));
+    }
+
+    void notFoundAndNoResult() {
+        using R = FixtureProxy::Reply;
+        m_proxy->routePrefix("www.baidu.com", "/s?wd=site", R::ok(page("none_baidu.html")));
+        m_proxy->routePrefix("www.sogou.com", "/web?query=link",
+                             R::ok(page("none_sogou_link.html")));
+        m_proxy->routePrefix("www.google.com.hk", "/search?hl=zh-CN&source=hp&q=site",
+                             R::ok(page("empty.html")));
+        m_proxy->routePrefix("data.alexa.com", "/data/", R::ok(page("empty.html")));
+        m_proxy->routePrefix("www.chinarank.org.cn", "/overview/", R::withStatus(404, "gone"));
+        m_proxy->routePrefix("toolbarqueries.google.com", "/search", R::ok("<html>error</html>"));
+        query(QStringLiteral("example.com"));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+
+        QCOMPARE(cell(0, 0)->text(), QStringLiteral("0"));
+        QCOMPARE(cell(0, 2)->text(), QStringLiteral("没有变化"));
+        QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",0"));
+        // No count: the snapshot balloon stays as the query set it.
+        QCOMPARE(m_w->toolTip()->toolTipText(), QStringLiteral("\r\n没有发现快照"));
+        QCOMPARE(bar(2)->caption(), QStringLiteral("0"));
+        QCOMPARE(cell(3, 1)->text(), QStringLiteral("0"));
+        QCOMPARE(ini("example.com", "sougourank"), QStringLiteral(",0"));
+        QCOMPARE(ini("example.com", "sougoulink"), QStringLiteral(",0"));
+
+        QCOMPARE(cell(1, 0)->text(), QStringLiteral("NA"));
+        QCOMPARE(cell(1, 2)->text(), QStringLiteral("NA"));
+        QVERIFY(ini("example.com", "googlesite").isEmpty());
+        for (const char* name : {"lblalexaLast", "lblchinaLast"})
+            QCOMPARE(label(QLatin1String(name))->text(), QStringLiteral("NA"));
+        QCOMPARE(bar(3)->caption(), QStringLiteral("NA"));
+        QCOMPARE(bar(4)->caption(), QStringLiteral("NA"));
+        QVERIFY(ini("example.com", "alexa").isEmpty());
+        QVERIFY(ini("example.com", "chinaRank").isEmpty());
+
+        // An unusable PageRank answer shows 0 and records nothing.
+        QCOMPARE(bar(1)->caption(), QStringLiteral("0"));
+        QVERIFY(bar(1)->drawnLines().isEmpty());
+        QCOMPARE(label("lblggLast")->text(), QStringLiteral("        "));
+        QVERIFY(ini("example.com", "ggPR").isEmpty());
+    }
+
+    void stalledServices() {
+        using R = FixtureProxy::Reply;
+        m_proxy->routePrefix("www.baidu.com", "/s?wd=site", R::stall());
+        m_proxy->routePrefix("toolbarqueries.google.com", "/search", R::stall());
+        panel()->setPageRankTimeoutMs(800);
+        QElapsedTimer t;
+        t.start();
+        query(QStringLiteral("example.com"));
+        // The PageRank wait ends by its time-out ...
+        QCOMPARE(bar(1)->caption(), QStringLiteral("0"));
+        QVERIFY(t.elapsed() < 5000);
+        // ... and the other answers were handled during it.
+        QTRY_COMPARE(cell(6, 1)->text(), QStringLiteral("88"));
+        QTRY_COMPARE(cell(0, 1)->text(), QStringLiteral("98765"));
+        QCOMPARE(cell(0, 0)->text(), Pending);
+        QCOMPARE(cell(0, 2)->text(), Pending);
+        QVERIFY(m_w->Inet1()->at(4)->isBusy());
+        // The window still takes input: typing reaches the address box.
+        m_w->cmbAddr()->setEditText(QString());
+        m_w->cmbAddr()->setFocus();
+        QTest::keyClicks(m_w->cmbAddr(), QStringLiteral("other.cn"));
+        QCOMPARE(m_w->cmbAddr()->currentText(), QStringLiteral("other.cn"));
+    }
+
+    void secondPressCancelsFirst() {
+        using R = FixtureProxy::Reply;
+        // First press: every count answers late with a different figure.
+        m_proxy->routePrefix("cn.bing.com", "/search?form=QBLH&filt=all&q=link",
+                             R::delayed(400, "共 1 条结果"));
+        m_proxy->routePrefix("www.baidu.com", "/s?cl=3", R::delayed(400, "找到相关结果数约1个"));
+        query(QStringLiteral("example.com"));
+        QVERIFY(m_proxy->waitForRequests(17));
+        // Second press before those answers. Its own answers come later than the
+        // first press's would, so once they are shown the earlier ones have gone
+        // by: they are never shown nor recorded.
+        routeAll();
+        m_proxy->routePrefix("cn.bing.com", "/search?form=QBLH&filt=all&q=link",
+                             R::delayed(1000, page("s16_bing_link.html")));
+        m_proxy->routePrefix("www.baidu.com", "/s?cl=3",
+                             R::delayed(1000, page("s05_baidu_link.html")));
+        query(QStringLiteral("example.com"));
+        QCOMPARE(cell(6, 1)->text(), Pending);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        QCOMPARE(cell(6, 1)->text(), QStringLiteral("88"));
+        QCOMPARE(cell(0, 1)->text(), QStringLiteral("98765"));
+        QCOMPARE(m_proxy->requestCount(), 34);
+        QCOMPARE(ini("example.com", "binglink"), QStringLiteral(",88"));
+        QCOMPARE(ini("example.com", "bakdulink"), QStringLiteral(",98765"));
+    }
+
+    void blankAddressDoesNothing() {
+        query(QStringLiteral("   "));
+        QCOMPARE(m_proxy->requestCount(), 0);
+        QCOMPARE(panel()->title(), QStringLiteral("查询结果"));
+    }
+
+    void missingComponent() {
+        panel()->setComponentFactory([]() -> std::unique_ptr<CheckSum> { return nullptr; });
+        QSignalSpy download(panel(), &SitePanel::runtimeDownloadRequested);
+        m_dialogs->answers = {dialogs::Answer::No, dialogs::Answer::Yes};
+        for (int i = 0; i < 3; ++i) {
+            query(QStringLiteral("example.com"));
+            QCOMPARE(bar(1)->caption(), QStringLiteral("请安装.NET Framework 2.0"));
+        }
+        QCOMPARE(m_dialogs->shown.size(), 2);
+        const dialogs::Message& m = m_dialogs->shown.first();
+        QCOMPARE(m.text,
+                 QStringLiteral("大概您没有安装.NET Framework 2.0或更高版本。\r\n"
+                                "所以在查询Google PR值的时候遇到了一点问题。\r\n"
+                                "通过下载并安装.NET Framework 2.0或更高版本，可以解决此问题。"
+                                "\r\n\r\n点击“是”将进入下载选项，点击“否”将放弃。"));
+        QCOMPARE(m.buttons, dialogs::Buttons::YesNo);
+        QCOMPARE(m.icon, dialogs::Icon::None);
+        QCOMPARE(m.caption, dialogs::applicationTitle());
+        QCOMPARE(download.count(), 1);
+        QCOMPARE(panel()->ggPr(QStringLiteral("example.com")),
+                 QStringLiteral("请安装.NET Framework 2.0"));
+        // No PageRank request went out.
+        QVERIFY(m_proxy->requestsTo(QStringLiteral("toolbarqueries.google.com")).isEmpty());
+
+        // A factory that works again is tried on the next request.
+        panel()->setComponentFactory([] { return std::make_unique<CheckSum>(); });
+        QCOMPARE(panel()->ggPr(QStringLiteral("example.com")), QStringLiteral("6"));
+        // ggPr passes its argument unchanged.
+        const auto pr = m_proxy->requestsTo(QStringLiteral("toolbarqueries.google.com"));
+        QCOMPARE(pr.size(), 1);
+        QVERIFY(pr[0].pathAndQuery.contains("&q=info:example.com&ch="));
+        m_proxy->routePrefix("toolbarqueries.google.com", "/search", FixtureProxy::Reply::ok(""));
+        QCOMPARE(panel()->ggPr(QStringLiteral("example.com")), QStringLiteral("0"));
+    }
+
+    void clicksOpenAddresses() {
+        // Before any query the cells hand an empty address on.
+        QTest::mouseClick(cell(0, 0), Qt::LeftButton);
+        QCOMPARE(m_opened, QStringList{QString()});
+        m_opened.clear();
+
+        query(QStringLiteral("example.com"));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        const auto r = site::siteRequests(QStringLiteral("example.com"));
+        QTest::mouseClick(cell(0, 0), Qt::LeftButton);
+        QTest::mouseClick(cell(3, 1), Qt::LeftButton);
+        QTest::mouseClick(cell(5, 0), Qt::LeftButton);
+        QTest::mouseClick(bar(2), Qt::LeftButton);
+        QTest::mouseClick(bar(3), Qt::LeftButton);
+        QTest::mouseClick(bar(4), Qt::LeftButton);
+        QTest::mouseClick(bar(1), Qt::LeftButton);
+        QTest::mouseClick(label("Label1(2)"), Qt::LeftButton);
+        QTest::mouseClick(label("Label1(8)"), Qt::LeftButton);
+        QCOMPARE(m_opened, (QStringList{r[3].url, r[1].url, r[12].url, r[1].url,
+                                        QStringLiteral("http://cn.alexa.com/siteinfo/example.com"),
+                                        r[2].url, QStringLiteral("http://sitemap.cn.yahoo.com")}));
+    }
+
+    void chartFromChangeCell() {
+        writeIni("common", "urls", "a.com|example.com|b.com", paths::configPath());
+        writeIni("example.com", "baidusite", ",120,118,118", paths::configPath());
+        writeIni("example.com", "bakdulink", ",40,41", paths::configPath());
+        m_w->searchUrl = QStringLiteral("example.com");
+        QTest::mouseClick(cell(0, 3), Qt::LeftButton);
+        frmChart* chart = panel()->chartWindow();
+        QVERIFY(chart);
+        QVERIFY(chart->isVisible());
+        QCOMPARE(chart->windowTitle(), QStringLiteral("收录变化趋势表"));
+        QCOMPARE(chart->Combo1()->currentText(), QStringLiteral("百度"));
+        QCOMPARE(chart->Combo2()->currentText(), QStringLiteral("example.com"));
+        QVERIFY(chart->MSChart1()->isVisible());
+        QVERIFY(chart->Combo1()->isEnabled());
+
+        auto* axis = qobject_cast<QBarCategoryAxis*>(chart->chart()->axes(Qt::Horizontal).first());
+        QVERIFY(axis);
+        QCOMPARE(axis->categories(), (QStringList{"1次", "2次", "3次", "4次"}));
+        QMap<QString, QList<QPointF>> points;
+        for (QAbstractSeries* s : chart->chart()->series())
+            points[s->name()] += static_cast<QLineSeries*>(s)->points();
+        QCOMPARE(points.keys(), (QList<QString>{"反向百度", "收录百度"}));
+        // Missing figures are gaps: no point at all, never a zero.
+        QCOMPARE(points["收录百度"], (QList<QPointF>{{1, 120}, {2, 118}, {3, 118}}));
+        QCOMPARE(points["反向百度"], (QList<QPointF>{{1, 40}, {2, 41}}));
+        QCOMPARE(chart->data().siteTexts, (QStringList{"", "120", "118", "118"}));
+        QCOMPARE(chart->data().linkTexts, (QStringList{"", "40", "41", ""}));
+
+        // Another engine through the change cell of its column.
+        writeIni("example.com", "googlesite", "125,130", paths::configPath());
+        QTest::mouseClick(cell(1, 2), Qt::LeftButton);
+        QCOMPARE(panel()->chartWindow(), chart);
+        QCOMPARE(chart->data().categories, (QStringList{"1次", "2次"}));
+        QCOMPARE(chart->data().siteTexts, (QStringList{"125", "130"}));
+        QCOMPARE(chart->data().linkTexts, (QStringList{"", ""}));
+        QStringList names;
+        for (QAbstractSeries* s : chart->chart()->series())
+            names << s->name();
+        QVERIFY(names.contains("收录谷歌"));
+        QVERIFY(names.contains("反向谷歌"));
+
+        // A site outside the list opens the window without a new chart.
+        m_w->searchUrl = QStringLiteral("Example.com");
+        QTest::mouseClick(cell(2, 2), Qt::LeftButton);
+        QCOMPARE(chart->Combo1()->currentText(), QStringLiteral("雅虎"));
+        QCOMPARE(chart->data().siteTexts, (QStringList{"125", "130"}));
+    }
+
+    void chartWindowOnItsOwn() {
+        writeIni("common", "urls", "a.com||example.com", paths::configPath());
+        frmChart chart;
+        QCOMPARE(chart.Combo1()->count(), 7);
+        QCOMPARE(chart.Combo1()->itemText(6), QStringLiteral("必应"));
+        QCOMPARE(chart.Combo2()->count(), 3);
+        QCOMPARE(chart.Command1()->text(), QStringLiteral("显示"));
+        // No site chosen: nothing happens.
+        chart.Combo2()->setCurrentIndex(1);
+        chart.Command1()->click();
+        QVERIFY(!chart.MSChart1()->isVisibleTo(&chart));
+        // No history: one category without values.
+        chart.Combo2()->setCurrentIndex(0);
+        chart.Command1()->click();
+        QVERIFY(chart.MSChart1()->isVisibleTo(&chart));
+        QCOMPARE(chart.data().categories, QStringList{"1次"});
+        for (QAbstractSeries* s : chart.chart()->series())
+            QVERIFY(static_cast<QLineSeries*>(s)->points().isEmpty());
+        // The chart fills the window below the top row.
+        chart.show();
+        chart.resize(800, 500);
+        const QRect g = chart.MSChart1()->geometry();
+        QCOMPARE(g.top(), 28);
+        QCOMPARE(g.left(), 1);
+        QCOMPARE(g.width(), 798);
+        QCOMPARE(g.bottom() + 1, 499);
+    }
+};
+
+QTEST_MAIN(TestSitePanel)
+#include "test_sitepanel.moc"
