@@ -8,8 +8,7 @@ namespace gbk {
 QByteArray encode(const QString& text) {
     QStringEncoder whole("GBK", QStringConverter::Flag::Stateless);
     QByteArray out = whole.encode(text);
-    if (!whole.hasError())
-        return out;
+    if (!whole.hasError()) return out;
     // Some character has no place in the code page: go again character by
     // character and write "?" for each one that fails.
     out.clear();
@@ -40,23 +39,24 @@ QString decode(const char* data, qsizetype size) {
     return dec.decode(QByteArrayView(data, size));
 }
 
-QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+QString decode(const QByteArray& bytes) {
+    return decode(bytes.constData(), bytes.size());
+}
 
-qint16 code(QChar ch) { return codeOf(QString(ch)); }
+qint16 code(QChar ch) {
+    return codeOf(QString(ch));
+}
 
 qint16 codeOf(const QString& oneCharacter) {
     const QByteArray b = encode(oneCharacter);
-    if (b.size() == 1)
-        return qint16(uchar(b[0]));
-    if (b.size() >= 2)
-        return qint16(quint16((uchar(b[0]) << 8) | uchar(b[1])));
+    if (b.size() == 1) return qint16(uchar(b[0]));
+    if (b.size() >= 2) return qint16(quint16((uchar(b[0]) << 8) | uchar(b[1])));
     return qint16('?');
 }
 
 QString fromCode(int code) {
     const quint16 c = quint16(code);
-    if (c < 0x80)
-        return QString(QChar(c));
+    if (c < 0x80) return QString(QChar(c));
     if (c < 0x100) {
         const char one = char(c);
         return decode(&one, 1);

@@ -32,20 +32,20 @@ Pattern::Pattern(const QString& dialectPattern)
 
 QList<QRegularExpressionMatch> Pattern::matches(const QString& subject) const {
     QList<QRegularExpressionMatch> out;
-    if (!m_re.isValid())
-        return out;
+    if (!m_re.isValid()) return out;
     auto it = m_re.globalMatch(subject);
     while (it.hasNext())
         out.append(it.next());
     return out;
 }
 
-QStringList Pattern::matchTexts(const QString& subject) const { return captures(subject, 0); }
+QStringList Pattern::matchTexts(const QString& subject) const {
+    return captures(subject, 0);
+}
 
 QStringList Pattern::captures(const QString& subject, int group) const {
     QStringList out;
-    if (!m_re.isValid())
-        return out;
+    if (!m_re.isValid()) return out;
     auto it = m_re.globalMatch(subject);
     while (it.hasNext())
         out.append(it.next().captured(group));
@@ -53,8 +53,7 @@ QStringList Pattern::captures(const QString& subject, int group) const {
 }
 
 int Pattern::count(const QString& subject) const {
-    if (!m_re.isValid())
-        return 0;
+    if (!m_re.isValid()) return 0;
     int n = 0;
     auto it = m_re.globalMatch(subject);
     while (it.hasNext()) {
@@ -69,15 +68,13 @@ bool Pattern::test(const QString& subject) const {
 }
 
 qsizetype Pattern::firstPosition(const QString& subject) const {
-    if (!m_re.isValid())
-        return -1;
+    if (!m_re.isValid()) return -1;
     const auto m = m_re.match(subject);
     return m.hasMatch() ? m.capturedStart(0) : -1;
 }
 
 QString Pattern::replaceAll(const QString& subject, const QString& replacement) const {
-    if (!m_re.isValid())
-        return subject;
+    if (!m_re.isValid()) return subject;
     QString s = subject;
     return s.replace(m_re, replacement);
 }

@@ -8,7 +8,9 @@
 
 ClsTip::ClsTip(QObject* parent) : QObject(parent) {}
 
-ClsTip::~ClsTip() { destroyBalloon(); }
+ClsTip::~ClsTip() {
+    destroyBalloon();
+}
 
 void ClsTip::setToolTipTitle(const QString& title) {
     m_title = title;
@@ -21,18 +23,16 @@ void ClsTip::setToolTipText(const QString& text) {
 }
 
 void ClsTip::refreshBalloon() {
-    if (!m_balloon)
-        return;
+    if (!m_balloon) return;
     m_titleLabel->setText(m_title);
     m_textLabel->setText(m_text);
     m_balloon->adjustSize();
 }
 
 void ClsTip::destroyBalloon() {
-    if (m_attached)
-        m_attached->removeEventFilter(this);
+    if (m_attached) m_attached->removeEventFilter(this);
     m_attached = nullptr;
-    delete m_balloon;
+    delete m_balloon.data();
     m_balloon = nullptr;
     m_titleLabel = nullptr;
     m_textLabel = nullptr;
@@ -40,8 +40,7 @@ void ClsTip::destroyBalloon() {
 
 int ClsTip::Create() {
     destroyBalloon();
-    if (!m_parentControl)
-        return 0;
+    if (!m_parentControl) return 0;
     m_attached = m_parentControl;
     m_balloon = new QFrame(m_attached, Qt::ToolTip | Qt::FramelessWindowHint);
     m_balloon->setObjectName(QStringLiteral("balloon"));
@@ -68,17 +67,16 @@ int ClsTip::Create() {
 }
 
 void ClsTip::showBalloon() {
-    if (!m_balloon || !m_attached)
-        return;
+    if (!m_balloon || !m_attached) return;
     refreshBalloon();
-    const QPoint below = m_attached->mapToGlobal(QPoint(m_attached->width() / 2, m_attached->height()));
+    const QPoint below =
+        m_attached->mapToGlobal(QPoint(m_attached->width() / 2, m_attached->height()));
     m_balloon->move(below + QPoint(-12, 2));
     m_balloon->show();
 }
 
 void ClsTip::hideBalloon() {
-    if (m_balloon)
-        m_balloon->hide();
+    if (m_balloon) m_balloon->hide();
 }
 
 bool ClsTip::eventFilter(QObject* watched, QEvent* event) {
@@ -99,6 +97,10 @@ bool ClsTip::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-int shellMajorVersion() { return 6; }
+int shellMajorVersion() {
+    return 6;
+}
 
-bool autoCompleteAvailable() { return shellMajorVersion() >= 5; }
+bool autoCompleteAvailable() {
+    return shellMajorVersion() >= 5;
+}

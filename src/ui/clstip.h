@@ -29,7 +29,7 @@ public:
     // The control the current balloon covers (null before the first Create).
     QWidget* attachedControl() const { return m_attached; }
     // The balloon window; visible while it is shown.
-    QFrame* balloon() const { return m_balloon; }
+    QFrame* balloon() const { return m_balloon.data(); }
     void showBalloon();
     void hideBalloon();
 
@@ -44,9 +44,10 @@ private:
     QPointer<QWidget> m_attached;
     QString m_title;
     QString m_text;
-    QFrame* m_balloon = nullptr;
-    QLabel* m_titleLabel = nullptr;
-    QLabel* m_textLabel = nullptr;
+    // The balloon is a child of the control it covers and may go with it.
+    QPointer<QFrame> m_balloon;
+    QPointer<QLabel> m_titleLabel;
+    QPointer<QLabel> m_textLabel;
 };
 
 // Whether the address boxes may switch on auto-completion. Completion is part

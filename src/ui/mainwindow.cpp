@@ -31,7 +31,9 @@
 namespace {
 
 // Positions and sizes below are in pixels: the layout's twips divided by 15.
-constexpr int px(int twips) { return twips / 15; }
+constexpr int px(int twips) {
+    return twips / 15;
+}
 
 const QRect Frame1Rect(px(135), px(1650), 780, 446);
 const QRect InnerRect(px(150), px(1260), 760, 358);
@@ -73,8 +75,8 @@ QLabel* makeLink(QLabel* label) {
 } // namespace
 
 void MainWindow::setUpFonts() {
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")});
+    QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),
+                                                        QStringLiteral("Noto Serif CJK SC")});
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
     QFont f(QStringLiteral("Noto Sans CJK SC"));
@@ -165,8 +167,8 @@ void MainWindow::buildUi() {
     m_cmdManage = new QPushButton(QStringLiteral("设置"), m_frame1_1);
     m_cmdManage->setObjectName(QStringLiteral("cmdManage"));
     m_cmdManage->setGeometry(px(8355), px(300), 60, 26);
-    m_label18 = makeLink(new QLabel(QStringLiteral("打字也能赚钱了，支付宝日结帐，童叟无欺！"),
-                                    m_frame1_1));
+    m_label18 = makeLink(
+        new QLabel(QStringLiteral("打字也能赚钱了，支付宝日结帐，童叟无欺！"), m_frame1_1));
     m_label18->setObjectName(QStringLiteral("Label18"));
     m_label18->setStyleSheet(QStringLiteral("color: #ff0000;"));
     m_label18->move(px(135), px(945));
@@ -236,7 +238,8 @@ void MainWindow::Form_Load() {
 
 void MainWindow::loadUrls() {
     m_cmbAddr->clear();
-    const QString u = readIni(QStringLiteral("common"), QStringLiteral("urls"), paths::configPath());
+    const QString u =
+        readIni(QStringLiteral("common"), QStringLiteral("urls"), paths::configPath());
     if (!u.isEmpty()) {
         if (u.contains(u'|'))
             m_cmbAddr->addItems(u.split(u'|'));
@@ -254,15 +257,16 @@ void MainWindow::loadUrls() {
 }
 
 void MainWindow::SetToolTip(QWidget* cTrl, const QString& sTitle, const QString& sContent) {
-    if (!m_tip)
-        m_tip = new ClsTip(this);
+    if (!m_tip) m_tip = new ClsTip(this);
     m_tip->setParentControl(cTrl);
     m_tip->setToolTipTitle(sTitle);
     m_tip->setToolTipText(sContent);
     m_tip->Create();
 }
 
-int MainWindow::currentTab() const { return m_tab1->currentIndex() + 1; }
+int MainWindow::currentTab() const {
+    return m_tab1->currentIndex() + 1;
+}
 
 void MainWindow::selectTab(int tab) {
     if (currentTab() == tab)
@@ -273,42 +277,36 @@ void MainWindow::selectTab(int tab) {
 
 void MainWindow::Tab1_Click() {
     const int tab = currentTab();
-    const bool addressRow = tab == TabSite || tab == TabFriendLinks || tab == TabAnalysis ||
-                            tab == TabKeyword;
+    const bool addressRow =
+        tab == TabSite || tab == TabFriendLinks || tab == TabAnalysis || tab == TabKeyword;
     m_frame1_1->setVisible(addressRow);
-    if (addressRow)
-        m_frame1_1->move(Frame1Rect.topLeft());
+    if (addressRow) m_frame1_1->move(Frame1Rect.topLeft());
     m_site->setVisible(tab == TabSite);
-    if (tab == TabSite)
-        m_site->move(InnerRect.topLeft());
+    if (tab == TabSite) m_site->move(InnerRect.topLeft());
     m_friendLinks->setVisible(tab == TabFriendLinks);
-    if (tab == TabFriendLinks)
-        m_friendLinks->move(InnerRect.topLeft());
+    if (tab == TabFriendLinks) m_friendLinks->move(InnerRect.topLeft());
     m_analysis->setVisible(tab == TabAnalysis);
-    if (tab == TabAnalysis)
-        m_analysis->move(px(135), m_analysis->y());
+    if (tab == TabAnalysis) m_analysis->move(px(135), m_analysis->y());
     m_keyword->setVisible(tab == TabKeyword);
     m_lookup->setVisible(tab == TabLookup);
-    if (tab == TabLookup)
-        m_lookup->move(Frame1Rect.topLeft());
+    if (tab == TabLookup) m_lookup->move(Frame1Rect.topLeft());
     m_tools->setVisible(tab == TabTools);
-    if (tab == TabTools)
-        m_tools->move(px(135), m_tools->y());
+    if (tab == TabTools) m_tools->move(px(135), m_tools->y());
 }
 
 QString MainWindow::normalizeAddress(const QString& text) {
     QString s = text.trimmed();
-    if (s.left(4).compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
-        s = s.mid(7);
+    if (s.left(4).compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) s = s.mid(7);
     return s;
 }
 
-QString MainWindow::normalizeAddress() const { return normalizeAddress(m_cmbAddr->currentText()); }
+QString MainWindow::normalizeAddress() const {
+    return normalizeAddress(m_cmbAddr->currentText());
+}
 
 void MainWindow::cmdQuery_Click() {
     m_analysis->Text2()->setPlainText(QStringLiteral("正在查询...\r\n"));
-    if (m_cmbAddr->currentText().trimmed().isEmpty())
-        return;
+    if (m_cmbAddr->currentText().trimmed().isEmpty()) return;
     switch (currentTab()) {
     case TabFriendLinks:
         friendSiteAddress = normalizeAddress();
@@ -354,7 +352,6 @@ void MainWindow::Form_Unload() {
     // Closing the main window ends the program: every other window goes with
     // it and running transfers are dropped.
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this)
-            w->close();
+        if (w != this) w->close();
     QCoreApplication::quit();
 }

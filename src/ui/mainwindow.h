@@ -58,7 +58,7 @@ public:
     void selectTab(int tab);
 
     // Members the tools share.
-    QString searchUrl;        // site of the current site query, its history section
+    QString searchUrl; // site of the current site query, its history section
     QString friendSiteAddress;
     QString keyWordUrl;
 

@@ -26,11 +26,9 @@ PrograssBar::PrograssBar(QWidget* parent) : QWidget(parent), m_label(new QLabel(
 QVector<PrograssBar::Line> PrograssBar::fillLines(int p, int widthTwips) {
     QVector<Line> lines;
     p = qint16(p);
-    if (p == 0 || widthTwips <= 0)
-        return lines;
+    if (p == 0 || widthTwips <= 0) return lines;
     double f = double(p) * widthTwips / 100.0;
-    if (f > widthTwips)
-        f = widthTwips;
+    if (f > widthTwips) f = widthTwips;
     for (int x = 0; x <= f; x += LineStepTwips) {
         const int green = int(std::lround(255.0 - 255.0 * x / widthTwips));
         lines.append({x, green});
@@ -55,7 +53,9 @@ void PrograssBar::redraw() {
     update();
 }
 
-QString PrograssBar::caption() const { return m_label->text(); }
+QString PrograssBar::caption() const {
+    return m_label->text();
+}
 
 void PrograssBar::setCaption(const QString& caption) {
     m_label->setText(caption);
@@ -71,7 +71,9 @@ void PrograssBar::setForeColor(const QColor& color) {
     m_label->setPalette(pal);
 }
 
-double PrograssBar::fontSize() const { return m_label->font().pointSizeF(); }
+double PrograssBar::fontSize() const {
+    return m_label->font().pointSizeF();
+}
 
 void PrograssBar::setFontSize(double points) {
     QFont f = m_label->font();
@@ -83,16 +85,21 @@ void PrograssBar::setFontSize(double points) {
 
 void PrograssBar::setMouseIcon(const QCursor& cursor) {
     m_mouseIcon = cursor;
-    if (m_mousePointer == 99)
-        setCursor(cursor);
+    if (m_mousePointer == 99) setCursor(cursor);
 }
 
 void PrograssBar::setMousePointer(int kind) {
     m_mousePointer = kind;
     switch (kind) {
-    case 99: setCursor(m_mouseIcon); break;
-    case 0: unsetCursor(); break;
-    default: setCursor(Qt::PointingHandCursor); break;
+    case 99:
+        setCursor(m_mouseIcon);
+        break;
+    case 0:
+        unsetCursor();
+        break;
+    default:
+        setCursor(Qt::PointingHandCursor);
+        break;
     }
 }
 

@@ -6,9 +6,13 @@
 #include <QPointer>
 #include <QTimer>
 
-QtDialogs::QtDialogs() : m_previous(dialogs::backend()) { dialogs::setBackend(this); }
+QtDialogs::QtDialogs() : m_previous(dialogs::backend()) {
+    dialogs::setBackend(this);
+}
 
-QtDialogs::~QtDialogs() { dialogs::setBackend(m_previous); }
+QtDialogs::~QtDialogs() {
+    dialogs::setBackend(m_previous);
+}
 
 dialogs::Answer QtDialogs::show(const dialogs::Message& m) {
     QMessageBox box(m.applicationModal ? QApplication::activeWindow() : nullptr);
@@ -17,15 +21,29 @@ dialogs::Answer QtDialogs::show(const dialogs::Message& m) {
                            : m.caption);
     box.setText(m.text);
     switch (m.icon) {
-    case dialogs::Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case dialogs::Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case dialogs::Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case dialogs::Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case dialogs::Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case dialogs::Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case dialogs::Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case dialogs::Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case dialogs::Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case dialogs::Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     switch (m.buttons) {
-    case dialogs::Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case dialogs::Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case dialogs::Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case dialogs::Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
     case dialogs::Buttons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
@@ -38,13 +56,16 @@ dialogs::Answer QtDialogs::show(const dialogs::Message& m) {
         });
     }
     const int r = box.exec();
-    if (timedOut)
-        return dialogs::Answer::TimedOut;
+    if (timedOut) return dialogs::Answer::TimedOut;
     switch (r) {
-    case QMessageBox::Yes: return dialogs::Answer::Yes;
-    case QMessageBox::No: return dialogs::Answer::No;
-    case QMessageBox::Cancel: return dialogs::Answer::Cancel;
-    default: return dialogs::Answer::Ok;
+    case QMessageBox::Yes:
+        return dialogs::Answer::Yes;
+    case QMessageBox::No:
+        return dialogs::Answer::No;
+    case QMessageBox::Cancel:
+        return dialogs::Answer::Cancel;
+    default:
+        return dialogs::Answer::Ok;
     }
 }
 
@@ -52,7 +73,6 @@ bool QtDialogs::input(const dialogs::Input& in, QString* text) {
     bool ok = false;
     const QString t = QInputDialog::getText(QApplication::activeWindow(), in.title, in.prompt,
                                             QLineEdit::Normal, in.defaultText, &ok);
-    if (ok && text)
-        *text = t;
+    if (ok && text) *text = t;
     return ok;
 }

@@ -10,11 +10,11 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("ascii") << QStringLiteral("abc 123") << QByteArray("abc 123");
         QTest::newRow("chinese") << QStringLiteral("中文") << QByteArray("\xD6\xD0\xCE\xC4");
-        QTest::newRow("mixed") << QStringLiteral("a中b") << QByteArray("a\xD6\xD0"
-                                                                         "b");
+        QTest::newRow("mixed") << QStringLiteral("a中b")
+                               << QByteArray("a\xD6\xD0"
+                                             "b");
         QTest::newRow("euro is 0x80") << QStringLiteral("€") << QByteArray("\x80");
-        QTest::newRow("unencodable becomes ?") << QStringLiteral("a😀b\u0E01")
-                                               << QByteArray("a?b?");
+        QTest::newRow("unencodable becomes ?") << QStringLiteral("a😀b\u0E01") << QByteArray("a?b?");
         QTest::newRow("empty") << QString() << QByteArray();
     }
     void encode() {
@@ -40,8 +40,7 @@ private slots:
         QFETCH(QString, ch);
         QFETCH(int, code);
         QCOMPARE(int(gbk::codeOf(ch)), code);
-        if (code != 63)
-            QCOMPARE(gbk::fromCode(code), ch);
+        if (code != 63) QCOMPARE(gbk::fromCode(code), ch);
     }
 };
 

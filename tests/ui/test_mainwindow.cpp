@@ -42,21 +42,22 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("洛岑网络工具箱 - 版本:V1.0.0"));
         auto* tabs = w.findChild<QTabBar*>(QStringLiteral("Tab1"));
         QVERIFY(tabs);
-        const QStringList expected{"收录/排名/PR",   "IP/手机号归属",  "友情链接查询",
-                                   "网站优化分析",   "关键词排名查询", "超级转换工具"};
+        const QStringList expected{"收录/排名/PR", "IP/手机号归属",  "友情链接查询",
+                                   "网站优化分析", "关键词排名查询", "超级转换工具"};
         QCOMPARE(tabs->count(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(tabs->tabText(i), expected[i]);
         QCOMPARE(w.currentTab(), int(MainWindow::TabSite));
         QCOMPARE(w.minimumSize(), w.maximumSize());
-        for (const char* name : {"Label10", "cmbAddr", "cmdQuery", "cmdManage", "Label18",
-                                 "lblUpdate", "Label2", "Picture1", "Picture2", "Frame1(1)",
-                                 "Frame1(2)", "Frame1(3)", "Frame2", "Frame3", "Frame4",
-                                 "framKeywords", "Lv1", "Text2"})
+        for (const char* name :
+             {"Label10", "cmbAddr", "cmdQuery", "cmdManage", "Label18", "lblUpdate", "Label2",
+              "Picture1", "Picture2", "Frame1(1)", "Frame1(2)", "Frame1(3)", "Frame2", "Frame3",
+              "Frame4", "framKeywords", "Lv1", "Text2"})
             QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(name)), name);
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label18"))->text(),
                  QStringLiteral("打字也能赚钱了，支付宝日结帐，童叟无欺！"));
-        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label10"))->text(), QStringLiteral("http://"));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label10"))->text(),
+                 QStringLiteral("http://"));
     }
 
     void friendLinkColumns() {
@@ -77,10 +78,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("default picked") << "a|b|c"
                                         << "b" << QStringList{"a", "b", "c"} << "b";
-        QTest::newRow("single, no default") << "www.站长.com" << QString()
-                                            << QStringList{"www.站长.com"} << "www.站长.com";
-        QTest::newRow("trailing bar") << "a|b|" << QString() << QStringList{"a", "b", ""}
-                                      << "a";
+        QTest::newRow("single, no default")
+            << "www.站长.com" << QString() << QStringList{"www.站长.com"} << "www.站长.com";
+        QTest::newRow("trailing bar") << "a|b|" << QString() << QStringList{"a", "b", ""} << "a";
         QTest::newRow("nothing stored") << QString() << QString() << QStringList{} << "";
     }
     void loadUrls() {
@@ -88,8 +88,7 @@ private slots:
         QFETCH(QString, defurl);
         QFETCH(QStringList, items);
         QFETCH(QString, text);
-        if (!urls.isNull())
-            writeIni(QStringLiteral("common"), QStringLiteral("urls"), urls, ini());
+        if (!urls.isNull()) writeIni(QStringLiteral("common"), QStringLiteral("urls"), urls, ini());
         if (!defurl.isNull())
             writeIni(QStringLiteral("common"), QStringLiteral("defUrl"), defurl, ini());
         MainWindow w;
@@ -123,7 +122,7 @@ private slots:
         MainWindow w;
         w.Form_Load();
         w.selectTab(tab);
-        const QStringList all{"Frame1(1)", "Frame1(2)", "Frame1(3)", "Frame2",
+        const QStringList all{"Frame1(1)", "Frame1(2)", "Frame1(3)",   "Frame2",
                               "Frame3",    "Frame4",    "framKeywords"};
         for (const QString& name : all) {
             auto* c = w.findChild<QWidget*>(name);
@@ -149,7 +148,8 @@ private slots:
                                                        << "Www.Example.COM/";
         QTest::newRow("secure scheme loses seven only") << "https://a.com"
                                                         << "/a.com";
-        QTest::newRow("bare host") << "a.com/x" << "a.com/x";
+        QTest::newRow("bare host") << "a.com/x"
+                                   << "a.com/x";
     }
     void normalizeAddress() {
         QFETCH(QString, typed);
