@@ -1,12 +1,15 @@
 #include "app/ini.h"
 #include "app/paths.h"
+#include "fixtureproxy.h"
 #include "friendlinks/friendlinkspanel.h"
+#include "net/transferslot.h"
 #include "ui/clstip.h"
 #include "ui/mainwindow.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -171,6 +174,30 @@ private slots:
         for (const QUrl& u : rec.opened)
             QCOMPARE(u.scheme(), QStringLiteral("http"));
         QVERIFY(rec.opened[0] != rec.opened[1]);
+    }
+
+    void enterOnFriendLinkTabFetchesHomePageOnce() {
+        FixtureProxy proxy;
+        proxy.install();
+        proxy.route(QStringLiteral("www.friend.com"), QStringLiteral("/"),
+                    FixtureProxy::Reply::delayed(400, "<html></html>"));
+        MainWindow w;
+        w.Form_Load();
+        w.selectTab(MainWindow::TabFriendLinks);
+        w.cmbAddr()->setEditText(QStringLiteral(" Http://www.friend.com "));
+        QSignalSpy done(w.Inet1(), &net::SlotGroup::stateChanged);
+        QTest::keyClick(w.cmbAddr()->lineEdit(), Qt::Key_Return);
+        // A second press while the first home page is on its way sends nothing.
+        QTest::keyClick(w.cmbAddr()->lineEdit(), Qt::Key_Enter);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(done.first().at(0).toInt(), 19);
+        QCOMPARE(done.first().at(1).toInt(), net::StateCompleted);
+        const auto sent = proxy.requestsTo(QStringLiteral("www.friend.com"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().method, QByteArray("GET"));
+        QCOMPARE(sent.first().pathAndQuery, QByteArray("/"));
+        QCOMPARE(w.friendSiteAddress, QStringLiteral("www.friend.com"));
+        QVERIFY(w.searchUrl.isEmpty());
     }
 
     void lastToolTipWins() {
