@@ -1,0 +1,351 @@
+#include "net/transferslot.h"
+
+#include "text/gbk.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace net {
+
+QNetworkAccessManager* manager() {
+    // Created on first use and kept for the life of the program; the proxy is
+    // not fixed here, so the application proxy in force at each request applies.
+    static QNetworkAccessManager* instance = [] {
+        auto* m = new QNetworkAccessManager(QCoreApplication::instance());
+        return m;
+    }();
+    return instance;
+}
+
+namespace {
+
+// A bare host ("www.example.com/") is fetched over HTTP. QUrl would read
+// "host:8080/x" as scheme "host", so look for an explicit "scheme://".
+QUrl requestUrl(const QString& text) {
+    static const QRegularExpression hasScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (hasScheme.match(text).hasMatch()) return QUrl(text, QUrl::TolerantMode);
+    return QUrl(QStringLiteral("http://") + text, QUrl::TolerantMode);
+}
+
+// Extra header lines "Name: value" joined by CR LF, each set as it stands.
+void applyHeaderBlock(QNetworkRequest& request, const QString& block) {
+    const QStringList lines = block.split(QStringLiteral("\r\n"));
+    for (const QString& line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0) continue;
+        const QByteArray name = gbk::encode(line.left(colon).trimmed());
+        QString value = line.mid(colon + 1);
+        while (value.startsWith(QLatin1Char(' ')))
+            value.remove(0, 1);
+        if (name.isEmpty()) continue;
+        request.setRawHeader(name, gbk::encode(value));
+    }
+}
+
+// The server answered (whatever its status) as opposed to: no connection,
+// refused, reset, host unknown, cut off before the end of the body.
+bool isAnswer(QNetworkReply* reply) {
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
+    const int e = reply->error();
+    if (e >= 1 && e <= 99) // connection, time-out, redirect loop, unknown network error
+        return false;
+    if ((e >= 101 && e <= 104) || e == QNetworkReply::UnknownProxyError) return false;
+    if (e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError)
+        return false;
+    return true;
+}
+
+} // namespace
+
+TransferSlot::TransferSlot(int index, QObject* parent)
+    : QObject(parent), m_index(index), m_textDecoder("GBK") {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &TransferSlot::onTimeout);
+}
+
+TransferSlot::~TransferSlot() {
+    dropReply();
+}
+
+bool TransferSlot::isBusy() const {
+    return !m_reply.isNull() && !m_finished;
+}
+
+bool TransferSlot::issue(const QString& url) {
+    return issue(url, QStringLiteral("GET"), {}, {});
+}
+
+bool TransferSlot::issue(const QString& url, const QString& method) {
+    return issue(url, method, {}, {});
+}
+
+bool TransferSlot::issue(const QString& url, const QString& method, const QByteArray& body,
+                         const QString& headerBlock) {
+    if (isBusy()) return false;
+    m_timer.stop();
+    dropReply();
+    ++m_generation;
+    m_finished = false;
+    m_body.clear();
+    m_readPos = 0;
+    m_textDecoder.resetState();
+
+    m_headerBlock = headerBlock;
+    m_redirects = 0;
+    const QByteArray verb = method.trimmed().toUpper().toLatin1();
+    send(requestUrl(url), verb.isEmpty() ? QByteArrayLiteral("GET") : verb, body);
+    return true;
+}
+
+void TransferSlot::send(const QUrl& url, const QByteArray& verb, const QByteArray& body) {
+    QNetworkRequest request(url);
+    // HTTP/1.1 only: the header blocks carry connection-level lines such as
+    // "Connection: Keep-Alive" that HTTP/2 forbids.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Redirects are followed here rather than by the manager, whose own
+    // following now and then sends the original request a second time.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    applyHeaderBlock(request, m_headerBlock);
+
+    QNetworkReply* reply = nullptr;
+    if (verb == "GET")
+        reply = manager()->get(request);
+    else if (verb == "POST")
+        reply = manager()->post(request, body);
+    else
+        reply = manager()->sendCustomRequest(request, verb, body);
+    m_reply = reply;
+    m_requestVerb = verb;
+    m_requestBody = body;
+
+    connect(reply, &QNetworkReply::finished, this, &TransferSlot::onFinished);
+    // The time-out counts from the last sign of life.
+    auto progress = [this] {
+        if (m_timeoutMs > 0 && !m_finished) m_timer.start(m_timeoutMs);
+    };
+    connect(reply, &QNetworkReply::downloadProgress, this, progress);
+    connect(reply, &QNetworkReply::uploadProgress, this, progress);
+    connect(reply, &QNetworkReply::metaDataChanged, this, progress);
+    if (m_timeoutMs > 0) m_timer.start(m_timeoutMs);
+}
+
+void TransferSlot::cancel() {
+    m_timer.stop();
+    ++m_generation;
+    dropReply();
+    m_finished = false;
+}
+
+QString TransferSlot::responseHeader(const QString& name) const {
+    if (!m_reply) return {};
+    return QString::fromLatin1(m_reply->rawHeader(name.toLatin1()));
+}
+
+int TransferSlot::httpStatus() const {
+    if (!m_reply) return 0;
+    return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QByteArray TransferSlot::getChunkBytes() {
+    if (m_readPos >= m_body.size()) return {};
+    QByteArray chunk = m_body.mid(m_readPos, ChunkSize);
+    m_readPos += chunk.size();
+    return chunk;
+}
+
+QString TransferSlot::getChunkText() {
+    // The decoder keeps a lead byte cut off at the end of one chunk for the
+    // next. A chunk that decodes to nothing (a lone lead byte) must not look
+    // like the end of the body while bytes remain.
+    for (;;) {
+        const QByteArray bytes = getChunkBytes();
+        if (bytes.isEmpty()) return {};
+        QString text = m_textDecoder.decode(bytes);
+        if (!text.isEmpty()) return text;
+    }
+}
+
+void TransferSlot::onFinished() {
+    QNetworkReply* reply = m_reply;
+    if (!reply || sender() != reply || m_finished) return;
+    m_timer.stop();
+    bool answered = isAnswer(reply);
+
+    // Follow a redirect as the desktop HTTP stacks do (a site's bare host
+    // usually redirects to its home page), but never from https down to http
+    // nor to another scheme; a loop ends as a failed transfer.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray location = reply->rawHeader("Location");
+    if (answered &&
+        (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
+        !location.isEmpty()) {
+        const QUrl from = reply->url();
+        const QUrl to = from.resolved(QUrl(QString::fromLatin1(location), QUrl::TolerantMode));
+        const QString scheme = to.scheme().toLower();
+        const bool allowed =
+            to.isValid() &&
+            (scheme == QLatin1String("https") ||
+             (scheme == QLatin1String("http") && from.scheme().toLower() == QLatin1String("http")));
+        if (allowed) {
+            if (++m_redirects > MaxRedirects) {
+                answered = false;
+            } else {
+                // 301/302/303 turn a POST into a GET, as browsers do.
+                const bool keepMethod = status == 307 || status == 308;
+                const QByteArray verb = keepMethod ? m_requestVerb : QByteArrayLiteral("GET");
+                const QByteArray body = keepMethod ? m_requestBody : QByteArray();
+                dropReply();
+                send(to, verb, body);
+                return;
+            }
+        }
+    }
+
+    m_finished = true;
+    m_body = answered ? reply->readAll() : QByteArray();
+    m_readPos = 0;
+    // A handler may cancel, reissue or even delete this slot: touch nothing after.
+    emit stateChanged(m_index, answered ? StateCompleted : StateError);
+}
+
+void TransferSlot::onTimeout() {
+    QNetworkReply* reply = m_reply;
+    if (!reply || m_finished) return;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    m_finished = true;
+    m_body.clear();
+    m_readPos = 0;
+    emit stateChanged(m_index, StateError);
+}
+
+void TransferSlot::dropReply() {
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    if (!reply) return;
+    // Disconnect first: abort() finishes the reply at once and nothing of it
+    // may reach the handlers.
+    disconnect(reply, nullptr, this, nullptr);
+    if (reply->isRunning()) reply->abort();
+    reply->deleteLater();
+}
+
+// ---------------------------------------------------------------------------
+
+SlotGroup::SlotGroup(const QString& name, int first, int last, QObject* parent)
+    : QObject(parent), m_name(name), m_first(first), m_last(last) {
+    recreate(first, last);
+}
+
+TransferSlot* SlotGroup::at(int index) const {
+    if (index < m_first || index > m_last) return nullptr;
+    return m_slots.value(index - m_first);
+}
+
+void SlotGroup::recreate() {
+    recreate(m_first, m_last);
+}
+
+void SlotGroup::recreate(int first, int last) {
+    for (TransferSlot* slot : std::as_const(m_slots)) {
+        // The old member may be inside its own completion handler further up
+        // the stack: silence it now and delete it once that has returned.
+        disconnect(slot, nullptr, this, nullptr);
+        slot->cancel();
+        slot->deleteLater();
+    }
+    m_slots.clear();
+    m_first = first;
+    m_last = last;
+    for (int i = first; i <= last; ++i) {
+        auto* slot = new TransferSlot(i, this);
+        slot->setObjectName(QStringLiteral("%1(%2)").arg(m_name).arg(i));
+        connect(slot, &TransferSlot::stateChanged, this, &SlotGroup::stateChanged);
+        m_slots.append(slot);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+QString collectText(TransferSlot* slot) {
+    QPointer<TransferSlot> guard(slot);
+    if (!guard) return {};
+    const quint64 generation = slot->generation();
+    QString text;
+    QString chunk = slot->getChunkText();
+    while (!chunk.isEmpty()) {
+        text += chunk;
+        QCoreApplication::processEvents();
+        if (!guard || guard->generation() != generation) break;
+        chunk = slot->getChunkText();
+    }
+    return text;
+}
+
+QByteArray collectBytes(TransferSlot* slot, bool yieldBetweenChunks) {
+    QPointer<TransferSlot> guard(slot);
+    if (!guard) return {};
+    const quint64 generation = slot->generation();
+    QByteArray body;
+    QByteArray chunk = slot->getChunkBytes();
+    while (!chunk.isEmpty()) {
+        body += chunk;
+        if (yieldBetweenChunks) {
+            QCoreApplication::processEvents();
+            if (!guard || guard->generation() != generation) break;
+        }
+        chunk = slot->getChunkBytes();
+    }
+    return body;
+}
+
+QByteArray collectOneChunk(TransferSlot* slot) {
+    return slot ? slot->getChunkBytes() : QByteArray();
+}
+
+QString utf8ToText(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return {};
+    return QString::fromUtf8(bytes);
+}
+
+QString pageText(const QByteArray& bytes, bool ignoreSpacesInProbe, bool* wasGbk) {
+    QString text = utf8ToText(bytes).toLower();
+    QString probe = text;
+    if (ignoreSpacesInProbe) probe.remove(QLatin1Char(' '));
+    const bool gbkPage = probe.contains(QLatin1String("charset=gbk")) ||
+                         probe.contains(QLatin1String("charset=gb2312"));
+    if (gbkPage) text = gbk::decode(bytes).toLower();
+    if (wasGbk) *wasGbk = gbkPage;
+    return text;
+}
+
+QString userAgentLine() {
+    return QStringLiteral(
+        "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET "
+        "CLR 1.1.4322; .NET CLR 2.0.50727; .NET CLR 3.0.4506.2152; .NET CLR "
+        "3.5.30729)");
+}
+
+QString browserHeaders() {
+    return userAgentLine() +
+           QStringLiteral("\r\nAccept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+                          "application/x-shockwave-flash, application/x-ms-application, "
+                          "application/x-ms-xbap, application/vnd.ms-xpsdocument, "
+                          "application/xaml+xml, application/msword, application/vnd.ms-excel, "
+                          "application/vnd.ms-powerpoint, */*");
+}
+
+QString browserHeadersShortAccept() {
+    return userAgentLine() +
+           QStringLiteral("\r\nAccept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+                          "application/x-shockwave-flash, application/x-ms-application, "
+                          "application/x-ms-xbap, application/vnd.ms-xpsdocument, "
+                          "application/xaml+xml, */*");
+}
+
+} // namespace net

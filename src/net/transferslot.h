@@ -11,6 +11,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 
 namespace net {
 
@@ -33,7 +34,10 @@ public:
     ~TransferSlot() override;
 
     int index() const { return m_index; }
-    bool isBusy() const { return m_reply != nullptr && !m_finished; }
+    bool isBusy() const;
+    // Changes with every issue() and cancel(); a collector that sees it change
+    // while the event loop ran knows the body it was reading is gone.
+    quint64 generation() const { return m_generation; }
 
     // GET without extra header lines.
     bool issue(const QString& url);
@@ -59,17 +63,22 @@ public:
     // chunks is decoded whole); empty when the body is exhausted.
     QString getChunkText();
 
-    // Transfer time-out; a transfer that takes longer ends in state 11.
+    // Transfer time-out: a transfer that receives nothing for this long ends in
+    // state 11. It counts from the last data seen, not from the start, so a large
+    // download on a slow line is not cut off while it still makes progress.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
 
     // Chunk size the readers hand out; only the whole body matters.
     static constexpr qsizetype ChunkSize = 16 * 1024;
+    // Redirects followed for one request; one more ends the transfer in state 11.
+    static constexpr int MaxRedirects = 10;
 
 signals:
     void stateChanged(int index, int state);
 
 private:
+    void send(const QUrl& url, const QByteArray& verb, const QByteArray& body);
     void onFinished();
     void onTimeout();
     void dropReply();
@@ -83,6 +92,12 @@ private:
     QStringDecoder m_textDecoder;
     QTimer m_timer;
     int m_timeoutMs = 60000;
+    quint64 m_generation = 0;
+    // The request as issued, sent again to a redirect's target.
+    QString m_headerBlock;
+    QByteArray m_requestVerb;
+    QByteArray m_requestBody;
+    int m_redirects = 0;
 };
 
 // A numbered group of slots, object names "<name>(<i>)" for i in first..last.
@@ -114,7 +129,7 @@ private:
 // Reading a completed body. Each lets the event loop run between chunks so
 // other completions, clicks and new queries can run; when the slot is
 // cancelled or reissued meanwhile, collection ends with what was read.
-QString collectText(TransferSlot* slot);     // GBK text chunks
+QString collectText(TransferSlot* slot); // GBK text chunks
 QByteArray collectBytes(TransferSlot* slot, bool yieldBetweenChunks = true);
 QByteArray collectOneChunk(TransferSlot* slot);
 

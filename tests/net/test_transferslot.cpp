@@ -1,0 +1,613 @@
+// Transfer slots over real HTTP on loopback, through the fixture proxy.
+
+#include "fixtureproxy.h"
+#include "net/transferslot.h"
+#include "text/gbk.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+using net::StateCompleted;
+using net::StateError;
+using net::TransferSlot;
+using Reply = FixtureProxy::Reply;
+
+Q_DECLARE_METATYPE(FixtureProxy::Reply)
+
+namespace {
+
+// About 100 KB of mixed ASCII and GBK double-byte text. The leading "a" puts a
+// lead byte on the last byte of the first reader chunk, so that character is
+// split between two chunks.
+QByteArray bigGbkBody() {
+    QString text = QStringLiteral("a");
+    int line = 0;
+    while (gbk::encode(text).size() < 100 * 1024)
+        text += QStringLiteral("搜索引擎收录查询第%1行，站长工具。\n").arg(line++);
+    return gbk::encode(text);
+}
+
+QStringList blockLines(const QString& block) {
+    return block.split(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+class TestTransferSlot : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void bodyArrivingInPieces_data();
+    void bodyArrivingInPieces();
+    void anyStatusCompletes_data();
+    void anyStatusCompletes();
+    void transportFailuresEndInError_data();
+    void transportFailuresEndInError();
+    void timeoutCountsFromLastData();
+    void busySlotRefuses();
+    void cancelReportsNothing();
+    void cancelWhileFinishing();
+    void headerLinesReachServer_data();
+    void headerLinesReachServer();
+    void urlOnTheWire_data();
+    void urlOnTheWire();
+    void redirectIsFollowed_data();
+    void redirectIsFollowed();
+    void redirectLoopFails();
+    void collectionStopsWhenSlotGoes_data();
+    void collectionStopsWhenSlotGoes();
+    void sixteenAtOnce();
+    void slotGroup();
+    void pageTextCharsetProbe_data();
+    void pageTextCharsetProbe();
+    void emptyBodyOnEveryReader();
+
+private:
+    std::unique_ptr<FixtureProxy> proxy;
+};
+
+void TestTransferSlot::initTestCase() {
+    // The manager exists before any proxy is installed, as in the program;
+    // every test then installs a new proxy on a new port.
+    QVERIFY(net::manager());
+}
+
+void TestTransferSlot::init() {
+    proxy = std::make_unique<FixtureProxy>();
+    QVERIFY(proxy->port() != 0);
+    proxy->install();
+}
+
+void TestTransferSlot::cleanup() {
+    proxy.reset();
+}
+
+void TestTransferSlot::bodyArrivingInPieces_data() {
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("bytes") << "bytes";
+    QTest::newRow("bytes, no yield") << "bytesNoYield";
+    QTest::newRow("gbk text") << "text";
+}
+
+void TestTransferSlot::bodyArrivingInPieces() {
+    QFETCH(QString, reader);
+    const QByteArray body = bigGbkBody();
+    QVERIFY(uchar(body[TransferSlot::ChunkSize - 1]) >= 0x81); // split character
+    proxy->route("www.baidu.com", "/big", Reply::inPieces(body, 1000, 1));
+
+    TransferSlot slot(3);
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QVERIFY(slot.issue("http://www.baidu.com/big"));
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][0].toInt(), 3);
+    QCOMPARE(spy[0][1].toInt(), StateCompleted);
+
+    if (reader == "bytes")
+        QCOMPARE(net::collectBytes(&slot), body);
+    else if (reader == "bytesNoYield")
+        QCOMPARE(net::collectBytes(&slot, false), body);
+    else
+        QCOMPARE(net::collectText(&slot), gbk::decode(body));
+}
+
+void TestTransferSlot::anyStatusCompletes_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("200") << 200 << QByteArray("<html>ok</html>");
+    QTest::newRow("404 page") << 404 << QByteArray("<html>\xd5\xd2\xb2\xbb\xb5\xbd</html>");
+    QTest::newRow("500 page") << 500 << QByteArray("server error");
+    QTest::newRow("403 empty") << 403 << QByteArray();
+}
+
+void TestTransferSlot::anyStatusCompletes() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    proxy->route("www.sogou.com", "/page", Reply::withStatus(status, body));
+
+    TransferSlot slot(5);
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QVERIFY(slot.issue("http://www.sogou.com/page", "Get"));
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy[0][1].toInt(), StateCompleted);
+    QCOMPARE(slot.httpStatus(), status);
+    QCOMPARE(slot.isBusy(), false);
+    // The one header the program reads, by name, case ignored.
+    const QString length = QString::number(body.size());
+    QCOMPARE(slot.responseHeader("Content-length"), length);
+    QCOMPARE(slot.responseHeader("CONTENT-LENGTH"), length);
+    QCOMPARE(slot.responseHeader("X-Not-There"), QString());
+    QCOMPARE(net::collectText(&slot), gbk::decode(body));
+}
+
+void TestTransferSlot::transportFailuresEndInError_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("stalled") << "stall";
+    QTest::newRow("closed without answer") << "fail";
+    QTest::newRow("cut off mid-body") << "truncate";
+}
+
+void TestTransferSlot::transportFailuresEndInError() {
+    QFETCH(QString, failure);
+    if (failure == "refused") {
+        // An application proxy on a port nobody listens on.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", closed));
+    } else if (failure == "stall") {
+        proxy->route("www.soso.com", "/q", Reply::stall());
+    } else if (failure == "fail") {
+        proxy->route("www.soso.com", "/q", Reply::fail());
+    } else {
+        proxy->route("www.soso.com", "/q", Reply::truncated(QByteArray(5000, 'x'), 1200));
+    }
+
+    TransferSlot slot(5);
+    slot.setTimeoutMs(failure == "stall" ? 300 : 5000);
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QVERIFY(slot.issue("http://www.soso.com/q"));
+    QVERIFY(spy.wait(8000));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][1].toInt(), StateError);
+    QVERIFY(!slot.isBusy());
+    // State 11 leaves nothing to read.
+    QCOMPARE(net::collectText(&slot), QString());
+    QCOMPARE(net::collectBytes(&slot), QByteArray());
+    QCOMPARE(net::collectOneChunk(&slot), QByteArray());
+    // And no second event turns up later.
+    QVERIFY(!spy.wait(300));
+    if (failure != "refused") QVERIFY(proxy->requestCount() >= 1);
+}
+
+void TestTransferSlot::timeoutCountsFromLastData() {
+    // 1.2 s in all, never more than 100 ms of silence: a 500 ms time-out must not fire.
+    proxy->route("download.microsoft.com", "/big.exe",
+                 Reply::inPieces(QByteArray(1200, 'z'), 100, 100));
+    TransferSlot slot(17);
+    slot.setTimeoutMs(500);
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QVERIFY(slot.issue("http://download.microsoft.com/big.exe"));
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy[0][1].toInt(), StateCompleted);
+    QCOMPARE(net::collectBytes(&slot), QByteArray(1200, 'z'));
+}
+
+void TestTransferSlot::busySlotRefuses() {
+    proxy->route("whois.webhosting.info", "/a.com", Reply::delayed(300, "first"));
+    proxy->route("whois.webhosting.info", "/b.com", Reply::ok("second"));
+    TransferSlot slot(21);
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QVERIFY(slot.issue("http://whois.webhosting.info/a.com"));
+    QVERIFY(slot.isBusy());
+    QVERIFY(!slot.issue("http://whois.webhosting.info/b.com"));
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy[0][1].toInt(), StateCompleted);
+    QCOMPARE(net::collectBytes(&slot), QByteArray("first"));
+    QCOMPARE(proxy->requestCount(), 1);
+    QCOMPARE(proxy->requests()[0].pathAndQuery, QByteArray("/a.com"));
+
+    // Idle again once completed.
+    QVERIFY(slot.issue("http://whois.webhosting.info/b.com"));
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(net::collectBytes(&slot), QByteArray("second"));
+}
+
+void TestTransferSlot::cancelReportsNothing() {
+    proxy->route("cn.bing.com", "/search", Reply::delayed(200, "late"));
+    TransferSlot slot(16);
+    slot.setTag("http://cn.bing.com/detail");
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QVERIFY(slot.issue("http://cn.bing.com/search"));
+    QVERIFY(proxy->waitForRequests(1));
+    slot.cancel();
+    QVERIFY(!slot.isBusy());
+    QVERIFY(!spy.wait(800)); // well past the answer
+    QCOMPARE(spy.size(), 0);
+    QCOMPARE(slot.tag(), QString("http://cn.bing.com/detail"));
+
+    // A cancelled slot takes the next request.
+    proxy->route("cn.bing.com", "/search", Reply::ok("now"));
+    QVERIFY(slot.issue("http://cn.bing.com/search"));
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(net::collectBytes(&slot), QByteArray("now"));
+}
+
+void TestTransferSlot::cancelWhileFinishing() {
+    // The manager announces a finished reply before the slot hears of it:
+    // cancelling at that moment must still keep the event away.
+    proxy->route("www.youdao.com", "/", Reply::ok("done"));
+    TransferSlot slot(12);
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    bool cancelled = false;
+    auto conn =
+        connect(net::manager(), &QNetworkAccessManager::finished, this, [&](QNetworkReply*) {
+            slot.cancel();
+            cancelled = true;
+        });
+    QVERIFY(slot.issue("http://www.youdao.com/"));
+    QTRY_VERIFY(cancelled);
+    disconnect(conn);
+    QVERIFY(!spy.wait(300));
+    QCOMPARE(spy.size(), 0);
+}
+
+void TestTransferSlot::headerLinesReachServer_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QByteArray>("body");
+
+    const QString referer = QStringLiteral("Referer: http://www.google.com.hk");
+    QTest::newRow("browser headers") << "GET" << net::browserHeaders() << QByteArray();
+    QTest::newRow("browser headers then referer")
+        << "GET" << net::browserHeaders() + "\r\n" + referer << QByteArray();
+    QTest::newRow("referer then short accept")
+        << "GET" << referer + "\r\n" + net::browserHeadersShortAccept() << QByteArray();
+    QTest::newRow("form post")
+        << "Post"
+        << QStringLiteral("Connection: Keep-Alive\r\nReferer: "
+                          "http://www.chinamobile.com/service/areaquery.html\r\nContent-Type: "
+                          "application/x-www-form-urlencoded")
+        << QByteArray("mobile=13800138000&action=query&code=%D6%D0");
+}
+
+void TestTransferSlot::headerLinesReachServer() {
+    QFETCH(QString, method);
+    QFETCH(QString, block);
+    QFETCH(QByteArray, body);
+    proxy->routePrefix("www.chinamobile.com", "/", Reply::ok("ok"));
+
+    TransferSlot slot(18);
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QVERIFY(slot.issue("http://www.chinamobile.com/q", method, body, block));
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy[0][1].toInt(), StateCompleted);
+    QCOMPARE(proxy->requestCount(), 1);
+    const FixtureProxy::Request req = proxy->requests()[0];
+    QCOMPARE(req.method, method.toUpper().toLatin1());
+    QCOMPARE(req.body, body);
+
+    // Every line of the block went out once, as written and in order, and the
+    // client sent no header twice (no second User-Agent, Accept or Referer).
+    QList<QByteArray> names;
+    QList<QByteArray> expected;
+    for (const QString& line : blockLines(block)) {
+        names << line.section(':', 0, 0).toLatin1();
+        expected << line.toLatin1();
+    }
+    QSet<QByteArray> seen;
+    for (const QByteArray& line : req.headerLines) {
+        const QByteArray name = line.left(line.indexOf(':')).toLower();
+        QVERIFY2(!seen.contains(name), line.constData());
+        seen.insert(name);
+    }
+    QCOMPARE(req.linesNamed(names), expected);
+}
+
+void TestTransferSlot::urlOnTheWire_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QByteArray>("pathAndQuery");
+
+    QTest::newRow("encoded colon") << "http://www.baidu.com/s?wd=site%3Awww.abc.com"
+                                   << "www.baidu.com" << QByteArray("/s?wd=site%3Awww.abc.com");
+    QTest::newRow("link: operator")
+        << "http://www.google.com.hk/search?hl=zh-CN&q=link:www.abc.com"
+        << "www.google.com.hk" << QByteArray("/search?hl=zh-CN&q=link:www.abc.com");
+    QTest::newRow("plus and utf-8 escapes")
+        << "http://www.sogou.com/web?query=%E6%90%9C+%E7%B4%A2&ie=utf8"
+        << "www.sogou.com" << QByteArray("/web?query=%E6%90%9C+%E7%B4%A2&ie=utf8");
+    QTest::newRow("raw slash in query")
+        << "http://data.alexa.com/data?cli=10&dat=snba&url=www.abc.com/news/"
+        << "data.alexa.com" << QByteArray("/data?cli=10&dat=snba&url=www.abc.com/news/");
+    QTest::newRow("gbk escapes") << "http://www.baidu.com/s?wd=%D5%BE%B3%A4&pn=10"
+                                 << "www.baidu.com" << QByteArray("/s?wd=%D5%BE%B3%A4&pn=10");
+    QTest::newRow("bare host") << "www.abc.com"
+                               << "www.abc.com" << QByteArray("/");
+    QTest::newRow("bare host with path") << "www.abc.com/a/b.html?x=1"
+                                         << "www.abc.com" << QByteArray("/a/b.html?x=1");
+    QTest::newRow("port kept") << "http://www.abc.com:8080/p?q"
+                               << "www.abc.com" << QByteArray("/p?q");
+}
+
+void TestTransferSlot::urlOnTheWire() {
+    QFETCH(QString, url);
+    QFETCH(QString, host);
+    QFETCH(QByteArray, pathAndQuery);
+    TransferSlot slot(1);
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QVERIFY(slot.issue(url));
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy[0][1].toInt(), StateCompleted); // the default 404
+    QCOMPARE(slot.httpStatus(), 404);
+    QCOMPARE(proxy->requestCount(), 1);
+    QCOMPARE(proxy->requests()[0].host, host);
+    QCOMPARE(proxy->requests()[0].pathAndQuery, pathAndQuery);
+}
+
+void TestTransferSlot::redirectIsFollowed_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QByteArray>("secondMethod"); // empty: not followed
+    QTest::addColumn<QByteArray>("secondBody");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QByteArray>("collected");
+
+    const QByteArray home("<html>home</html>");
+    QTest::newRow("bare host to www")
+        << "GET" << 301 << QByteArray("http://www.abc.com/") << QByteArray("GET") << QByteArray()
+        << StateCompleted << home;
+    QTest::newRow("relative location") << "GET" << 302 << QByteArray("/") << QByteArray("GET")
+                                       << QByteArray() << StateCompleted << home;
+    QTest::newRow("post 302 becomes get")
+        << "POST" << 302 << QByteArray("http://www.abc.com/") << QByteArray("GET") << QByteArray()
+        << StateCompleted << home;
+    QTest::newRow("post 307 stays post")
+        << "POST" << 307 << QByteArray("http://www.abc.com/") << QByteArray("POST")
+        << QByteArray("a=1") << StateCompleted << home;
+    QTest::newRow("no location: an answer like any other")
+        << "GET" << 302 << QByteArray() << QByteArray() << QByteArray() << StateCompleted
+        << QByteArray("moved");
+    QTest::newRow("other scheme not followed")
+        << "GET" << 302 << QByteArray("ftp://www.abc.com/") << QByteArray() << QByteArray()
+        << StateCompleted << QByteArray("moved");
+}
+
+void TestTransferSlot::redirectIsFollowed() {
+    QFETCH(QString, method);
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    QFETCH(QByteArray, secondMethod);
+    QFETCH(QByteArray, secondBody);
+    QFETCH(int, state);
+    QFETCH(QByteArray, collected);
+
+    Reply moved = Reply::withStatus(status, "moved");
+    if (!location.isEmpty()) moved.header("Location", location);
+    // A relative location leads back to "/" on the same host.
+    const bool relative = location == "/";
+    proxy->route("abc.com", relative ? "/old" : "/", moved);
+    proxy->route(relative ? "abc.com" : "www.abc.com", "/", Reply::ok("<html>home</html>"));
+
+    TransferSlot slot(19);
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    const QString url = relative ? "abc.com/old" : "abc.com";
+    QVERIFY(slot.issue(url, method, method == "POST" ? "a=1" : "", net::browserHeaders()));
+    QVERIFY(spy.wait(5000));
+    QVERIFY(!spy.wait(200)); // one event only
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][1].toInt(), state);
+    QCOMPARE(net::collectBytes(&slot), collected);
+
+    // Each hop went out exactly once, the second with the same header lines.
+    QCOMPARE(proxy->requestCount(), secondMethod.isEmpty() ? 1 : 2);
+    if (!secondMethod.isEmpty()) {
+        const FixtureProxy::Request second = proxy->requests()[1];
+        QCOMPARE(second.method, secondMethod);
+        QCOMPARE(second.body, secondBody);
+        QCOMPARE(second.pathAndQuery, QByteArray("/"));
+        QCOMPARE(second.linesNamed({"User-Agent", "Accept"}),
+                 proxy->requests()[0].linesNamed({"User-Agent", "Accept"}));
+    }
+}
+
+void TestTransferSlot::redirectLoopFails() {
+    proxy->route("loop.abc.com", "/", Reply::redirect(302, "http://loop.abc.com/"));
+    TransferSlot slot(19);
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QVERIFY(slot.issue("http://loop.abc.com/"));
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy[0][1].toInt(), StateError);
+    QCOMPARE(proxy->requestCount(), TransferSlot::MaxRedirects + 1);
+    QVERIFY(!slot.isBusy());
+}
+
+void TestTransferSlot::collectionStopsWhenSlotGoes_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("cancelled") << "cancel";
+    QTest::newRow("reissued") << "reissue";
+    QTest::newRow("group recreated") << "recreate";
+}
+
+void TestTransferSlot::collectionStopsWhenSlotGoes() {
+    QFETCH(QString, what);
+    const QByteArray body = bigGbkBody();
+    proxy->route("www.baidu.com", "/big", Reply::ok(body));
+    proxy->route("www.baidu.com", "/next", Reply::stall());
+
+    net::SlotGroup group("inetKeyWord", 1, 7);
+    QByteArray collected;
+    QString collectedText;
+    bool handled = false;
+    connect(&group, &net::SlotGroup::stateChanged, this, [&](int index, int state) {
+        if (state != StateCompleted) return;
+        TransferSlot* slot = group.at(index);
+        // Something that runs while the collector lets the event loop run.
+        QTimer::singleShot(0, this, [&, slot] {
+            if (what == "cancel")
+                slot->cancel();
+            else if (what == "reissue")
+                QVERIFY(slot->issue("http://www.baidu.com/next"));
+            else
+                group.recreate();
+        });
+        collected = net::collectBytes(slot);
+        handled = true;
+    });
+    QVERIFY(group.at(2)->issue("http://www.baidu.com/big"));
+    QTRY_VERIFY_WITH_TIMEOUT(handled, 5000);
+    // Collection ended after the first chunk, with exactly what was read.
+    QCOMPARE(collected, body.left(TransferSlot::ChunkSize));
+
+    // The same for text.
+    handled = false;
+    disconnect(&group, nullptr, this, nullptr);
+    connect(&group, &net::SlotGroup::stateChanged, this, [&](int index, int state) {
+        if (state != StateCompleted) return;
+        TransferSlot* slot = group.at(index);
+        QTimer::singleShot(0, this, [&, slot] {
+            if (what == "cancel")
+                slot->cancel();
+            else if (what == "reissue")
+                QVERIFY(slot->issue("http://www.baidu.com/next"));
+            else
+                group.recreate();
+        });
+        collectedText = net::collectText(slot);
+        handled = true;
+    });
+    QVERIFY(group.at(3)->issue("http://www.baidu.com/big"));
+    QTRY_VERIFY_WITH_TIMEOUT(handled, 5000);
+    QVERIFY(!collectedText.isEmpty());
+    QVERIFY(gbk::decode(body).startsWith(collectedText));
+    QVERIFY(collectedText.size() < TransferSlot::ChunkSize);
+}
+
+void TestTransferSlot::sixteenAtOnce() {
+    net::SlotGroup group("Inet1", 1, 22);
+    QMap<int, QByteArray> bodies;
+    connect(&group, &net::SlotGroup::stateChanged, this, [&](int index, int state) {
+        if (state == StateCompleted) bodies[index] = net::collectBytes(group.at(index));
+    });
+    for (int i = 1; i <= 16; ++i) {
+        const QString host = QStringLiteral("site%1.example.com").arg(i);
+        proxy->route(host, "/", Reply::delayed(50 * (i % 4), "body " + QByteArray::number(i)));
+        QVERIFY(group.at(i)->issue("http://" + host + "/"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(bodies.size(), 16, 10000);
+    for (int i = 1; i <= 16; ++i)
+        QCOMPARE(bodies[i], "body " + QByteArray::number(i));
+    QCOMPARE(proxy->requestCount(), 16);
+}
+
+void TestTransferSlot::slotGroup() {
+    net::SlotGroup group("Inet30", 0, 3);
+    QCOMPARE(group.first(), 0);
+    QCOMPARE(group.last(), 3);
+    QVERIFY(group.at(-1) == nullptr);
+    QVERIFY(group.at(4) == nullptr);
+    QCOMPARE(group.at(2)->objectName(), QString("Inet30(2)"));
+    QCOMPARE(group[2]->index(), 2);
+    QVERIFY(group.findChild<TransferSlot*>("Inet30(3)") == group.at(3));
+
+    // A member's completion arrives as the group's, with the member's index.
+    proxy->route("www.abc.com", "/", Reply::ok("x"));
+    QSignalSpy spy(&group, &net::SlotGroup::stateChanged);
+    QVERIFY(group.at(3)->issue("www.abc.com"));
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy[0][0].toInt(), 3);
+    QCOMPARE(spy[0][1].toInt(), StateCompleted);
+
+    // Recreating abandons a running transfer without an event.
+    proxy->route("www.abc.com", "/slow", Reply::delayed(200, "y"));
+    QVERIFY(group.at(1)->issue("http://www.abc.com/slow"));
+    QPointer<TransferSlot> old = group.at(1);
+    group.recreate(1, 5);
+    QVERIFY(group.at(1) != old);
+    QVERIFY(group.at(0) == nullptr);
+    QCOMPARE(group.at(5)->objectName(), QString("Inet30(5)"));
+    QVERIFY(!group.at(1)->isBusy());
+    QVERIFY(!spy.wait(600));
+    QCOMPARE(spy.size(), 1);
+    QVERIFY(old.isNull()); // gone once the event loop ran
+}
+
+void TestTransferSlot::pageTextCharsetProbe_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ignoreSpaces");
+    QTest::addColumn<bool>("gbkExpected");
+
+    const QString cjk = QStringLiteral("<title>站长工具ABC</title>");
+    auto gbkPage = [&](const QString& meta) { return gbk::encode(meta + cjk); };
+    auto utf8Page = [&](const QString& meta) { return (meta + cjk).toUtf8(); };
+
+    const QString upper =
+        QStringLiteral("<META http-equiv=\"Content-Type\" content=\"text/html; CHARSET=GB2312\">");
+    QTest::newRow("GB2312 in capitals") << gbkPage(upper) << false << true;
+    QTest::newRow("GB2312 in capitals, spaces ignored") << gbkPage(upper) << true << true;
+    QTest::newRow("charset=gbk") << gbkPage("<meta charset=gbk>") << false << true;
+    QTest::newRow("blanks around =, spaces ignored")
+        << gbkPage("<meta content=\"text/html; charset = gbk\">") << true << true;
+    QTest::newRow("blanks around =, spaces kept")
+        << gbkPage("<meta content=\"text/html; charset = gbk\">") << false << false;
+    QTest::newRow("gb18030") << gbkPage("<meta charset=gb18030>") << true << false;
+    QTest::newRow("quoted gbk") << gbkPage("<meta charset=\"gbk\">") << true << false;
+    QTest::newRow("anywhere in the page")
+        << gbkPage("<p>write charset=gbk in the head</p>") << false << true;
+    QTest::newRow("utf-8 page") << utf8Page("<meta charset=utf-8>") << true << false;
+    QTest::newRow("no charset") << utf8Page("") << false << false;
+    QTest::newRow("tab is not a space")
+        << gbkPage("<meta content=\"charset\t=gbk\">") << true << false;
+}
+
+void TestTransferSlot::pageTextCharsetProbe() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ignoreSpaces);
+    QFETCH(bool, gbkExpected);
+    bool wasGbk = !gbkExpected;
+    const QString text = net::pageText(bytes, ignoreSpaces, &wasGbk);
+    QCOMPARE(wasGbk, gbkExpected);
+    const QString expected =
+        gbkExpected ? gbk::decode(bytes).toLower() : QString::fromUtf8(bytes).toLower();
+    QCOMPARE(text, expected);
+    QVERIFY(text.contains(gbkExpected ? QStringLiteral("站长工具abc") : QStringLiteral("abc")));
+}
+
+void TestTransferSlot::emptyBodyOnEveryReader() {
+    QCOMPARE(net::utf8ToText({}), QString());
+    QCOMPARE(net::pageText({}, true), QString());
+    QCOMPARE(net::pageText({}, false), QString());
+
+    proxy->route("www.ip138.com", "/", Reply::ok(""));
+    TransferSlot slot(18);
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    for (int reader = 0; reader < 3; ++reader) {
+        QVERIFY(slot.issue("http://www.ip138.com/"));
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(spy.last()[1].toInt(), StateCompleted);
+        if (reader == 0)
+            QCOMPARE(net::collectText(&slot), QString());
+        else if (reader == 1)
+            QCOMPARE(net::collectBytes(&slot), QByteArray());
+        else
+            QCOMPARE(net::collectOneChunk(&slot), QByteArray());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTransferSlot)
+#include "test_transferslot.moc"
