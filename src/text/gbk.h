@@ -26,4 +26,18 @@ qint16 codeOf(const QString& oneCharacter);
 // code names no character.
 QString fromCode(int code);
 
+// True for a lead byte (0x81..0xFE): it and the byte after it are one character.
+inline bool isLeadByte(uchar b) {
+    return b >= 0x81 && b <= 0xFE;
+}
+
+// The character of a code, from a table built once: 0..0x7F ASCII, 0x80..0xFF
+// a single byte, above that a lead and a trail byte; U+FFFD when the code
+// names no character.
+QChar charOfCode(quint16 code);
+
+// Bytes to text one character per single byte or lead/trail pair (a lead
+// byte at the very end stands alone); NUL bytes stay NUL characters.
+QString bytesToText(const char* data, qsizetype size);
+
 } // namespace gbk

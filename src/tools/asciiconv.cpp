@@ -1,6 +1,7 @@
 #include "tools/asciiconv.h"
 
-#include "tools/gbkchars.h"
+#include "text/gbk.h"
+#include "tools/spaces.h"
 
 #include <cmath>
 
@@ -63,7 +64,7 @@ bool readNumber(QStringView text, double* value) {
 
 QString charsToChrCodes(const QString& text) {
     if (text.isEmpty()) return QString();
-    const QByteArray bytes = tools::gbkEncode(text);
+    const QByteArray bytes = gbk::encode(text);
     const uchar* p = reinterpret_cast<const uchar*>(bytes.constData());
     const qsizetype n = bytes.size();
     // "chr(-32768) & " is the longest piece: 14 characters.
@@ -72,7 +73,7 @@ QString charsToChrCodes(const QString& text) {
     char16_t* o = begin;
     for (qsizetype i = 0; i < n; ++i) {
         int code = p[i];
-        if (tools::isGbkLead(p[i]) && i + 1 < n) {
+        if (gbk::isLeadByte(p[i]) && i + 1 < n) {
             code = qint16(quint16((p[i] << 8) | p[i + 1]));
             ++i;
         }
@@ -116,7 +117,7 @@ bool chrCodesToChars(const QString& text, QString* result, QString* error) {
             *error = kBadArgument;
             return false;
         }
-        out += tools::gbkChar(quint16(int(code)));
+        out += gbk::charOfCode(quint16(int(code)));
         if (end == text.size()) break;
         start = end + 1;
     }

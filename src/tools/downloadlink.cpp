@@ -1,7 +1,8 @@
 #include "tools/downloadlink.h"
 
+#include "text/gbk.h"
 #include "text/pattern.h"
-#include "tools/gbkchars.h"
+#include "tools/spaces.h"
 
 namespace {
 
@@ -38,11 +39,11 @@ QString lastDecoding(const QString& scheme, const QString& boxText) {
 } // namespace
 
 QString base64Encode(const QString& text) {
-    return QString::fromLatin1(tools::gbkEncode(text).toBase64());
+    return QString::fromLatin1(gbk::encode(text).toBase64());
 }
 
 std::optional<QString> base64Decode(const QString& text) {
-    const QByteArray in = tools::gbkEncode(text);
+    const QByteArray in = gbk::encode(text);
     const qsizetype len = in.size();
     if (len % 4 == 2 || len % 4 == 3) return std::nullopt;
     // len * 3 / 4 rounded half to even; with len % 4 in {0, 1} the fraction is
@@ -62,7 +63,7 @@ std::optional<QString> base64Decode(const QString& text) {
 }
 
 QString ansiBytesToText(const QByteArray& bytes) {
-    return tools::gbkBytesToText(bytes.constData(), bytes.size());
+    return gbk::bytesToText(bytes.constData(), bytes.size());
 }
 
 QString thunderLink(const QString& address) {

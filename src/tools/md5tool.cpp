@@ -1,12 +1,13 @@
 #include "tools/md5tool.h"
 
-#include "tools/gbkchars.h"
+#include "text/gbk.h"
+#include "tools/spaces.h"
 
 #include <QCryptographicHash>
 
 QString Md5_String_Calc(const QString& SourceString, int Num) {
     const QByteArray digest =
-        QCryptographicHash::hash(tools::gbkEncode(SourceString), QCryptographicHash::Md5);
+        QCryptographicHash::hash(gbk::encode(SourceString), QCryptographicHash::Md5);
     const QString hex = QString::fromLatin1(digest.toHex().toUpper());
     return Num == 16 ? hex.mid(8, 16) : hex;
 }

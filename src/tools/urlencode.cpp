@@ -1,6 +1,6 @@
 #include "tools/urlencode.h"
 
-#include "tools/gbkchars.h"
+#include "text/gbk.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ inline bool isAsciiLetter(unsigned c) {
 } // namespace
 
 QString urlEncodeGbk(const QString& text) {
-    const QByteArray bytes = tools::gbkEncode(text);
+    const QByteArray bytes = gbk::encode(text);
     QString out(bytes.size() * 3, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
     char16_t* o = begin;
@@ -57,7 +57,7 @@ QString urlEncodeGbk(const QString& text) {
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
         const uchar b = p[i];
-        if (tools::isGbkLead(b) && i + 1 < n) {
+        if (gbk::isLeadByte(b) && i + 1 < n) {
             appendEscape(o, b);
             appendEscape(o, p[++i]);
         } else if (isAsciiLetter(b)) {
@@ -83,16 +83,16 @@ QString urlDecodeGbk(const QString& text) {
             continue;
         }
         const int v = leadingHex({at(text, i + 1), at(text, i + 2)});
-        if (tools::isGbkLead(uchar(v))) {
+        if (gbk::isLeadByte(uchar(v))) {
             // %XX%YY: the lead byte's digits and the two after the second "%",
             // which itself is not looked at.
             const int code =
                 leadingHex({at(text, i + 1), at(text, i + 2), at(text, i + 4), at(text, i + 5)});
-            out += tools::gbkChar(quint16(code));
+            out += gbk::charOfCode(quint16(code));
             i += 6;
         } else {
             // 0x80 (the euro sign) and 0xFF are single bytes in GBK.
-            out += tools::gbkChar(quint16(v));
+            out += gbk::charOfCode(quint16(v));
             i += 3;
         }
     }

@@ -28,6 +28,32 @@ private slots:
         QCOMPARE(gbk::decode(gbk::encode(text)), text);
     }
 
+    void slowPathMatchesConverter() {
+        // A text with one unencodable character goes through the table; every
+        // other character must still get the converter's bytes.
+        const QString text = QStringLiteral("€中文ÿ·—\u0E01") + QString(QChar(0xFF01));
+        QByteArray expected;
+        for (QChar ch : text)
+            expected += ch.unicode() == 0x0E01 ? QByteArray("?") : gbk::encode(QString(ch));
+        QCOMPARE(gbk::encode(text), expected);
+    }
+
+    void bytesToText() {
+        // Lead/trail pairs, a single 0x80, NUL kept, a lead byte at the end alone.
+        const QByteArray bytes("\xD6\xD0\x80\x00"
+                               "a\xD6",
+                               6);
+        const QString text = gbk::bytesToText(bytes.constData(), bytes.size());
+        QCOMPARE(text.size(), 5);
+        QCOMPARE(text.left(2), QStringLiteral("中€"));
+        QCOMPARE(text.at(2), QChar(0));
+        QCOMPARE(text.at(3), QChar(u'a'));
+        QCOMPARE(text.at(4), QChar(0xFFFD));
+        QCOMPARE(gbk::charOfCode(0xD6D0), QChar(0x4E2D));
+        QCOMPARE(gbk::charOfCode(0x3041), QChar(0xFFFD)); // 0x30 is no lead byte
+        QVERIFY(gbk::fromCode(0xFFFF).isEmpty());
+    }
+
     void codes_data() {
         QTest::addColumn<QString>("ch");
         QTest::addColumn<int>("code");
