@@ -45,6 +45,11 @@ void addSeries(QChart* chart, const QVector<std::optional<double>>& values, cons
         current->append(i, *values[i]);
     }
     if (pieces.isEmpty()) pieces.append(new QLineSeries); // still named in the legend
+    // Figures are labelled only where the chart prints them in full; large
+    // counts would come out in exponent form.
+    bool plainLabels = true;
+    for (const auto& v : values)
+        if (v && (std::fabs(*v) >= 1e6 || *v != std::floor(*v))) plainLabels = false;
     for (int i = 0; i < pieces.size(); ++i) {
         QLineSeries* s = pieces[i];
         s->setName(name);
@@ -53,7 +58,7 @@ void addSeries(QChart* chart, const QVector<std::optional<double>>& values, cons
         s->setPen(pen);
         s->setColor(colour);
         s->setPointsVisible(true);
-        s->setPointLabelsVisible(true);
+        s->setPointLabelsVisible(plainLabels);
         s->setPointLabelsFormat(QStringLiteral("@yPoint"));
         s->setPointLabelsColor(colour.darker(130));
         chart->addSeries(s);

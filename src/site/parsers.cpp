@@ -4,8 +4,10 @@
 #include "text/pattern.h"
 
 #include <QHash>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,178 @@ namespace {
 const QString YiUnit = QStringLiteral("亿");
 const QString WanUnit = QStringLiteral("万");
 
+// The literal text every match of a dialect pattern begins with ("" when the
+// pattern starts with a class, group or escape).
+QString literalPrefix(const QString& dialect) {
+    static const QString meta = QStringLiteral("\\[](){}.*+?|^$");
+    QString out;
+    for (QChar c : dialect) {
+        if (meta.contains(c)) break;
+        out += c;
+    }
+    // A quantifier after the last character makes that character optional.
+    if (out.size() < dialect.size() && !out.isEmpty()) {
+        const QChar next = dialect.at(out.size());
+        if (next == u'*' || next == u'?' || next == u'{') out.chop(1);
+    }
+    return out;
+}
+
+bool caseless(QChar c) {
+    return c.toLower() == c && c.toUpper() == c;
+}
+
+// The position of the first occurrence of needle at or after from, found by
+// scanning for its first character (which the library does far faster than a
+// whole-text search); -1 when there is none.
+qsizetype findText(const QString& text, const QString& needle, qsizetype from) {
+    const QChar first = needle.front();
+    const QStringView rest = QStringView(needle).mid(1);
+    qsizetype pos = text.indexOf(first, from);
+    while (pos >= 0) {
+        if (pos + needle.size() <= text.size() &&
+            QStringView(text).mid(pos + 1, rest.size()) == rest)
+            return pos;
+        pos = text.indexOf(first, pos + 1);
+    }
+    return -1;
+}
+
+// A pattern with the literal its matches start with. Matching starts at the
+// first place that literal occurs, and a body without it is not searched at
+// all: the same matches, found without running the expression over the whole
+// body. The literal is looked for by its longest run of characters that have
+// no case, so the search itself can be exact.
+struct Scan {
+    explicit Scan(const QString& dialect) : pattern(dialect), prefix(literalPrefix(dialect)) {
+        qsizetype i = 0;
+        while (i < prefix.size()) {
+            if (!caseless(prefix.at(i))) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i;
+            while (j < prefix.size() && caseless(prefix.at(j)))
+                ++j;
+            if (j - i > anchor.size()) {
+                anchor = prefix.mid(i, j - i);
+                anchorAt = i;
+            }
+            i = j;
+        }
+    }
+
+    QRegularExpressionMatchIterator matches(const QString& subject) const {
+        if (anchor.isEmpty()) return pattern.regex().globalMatch(subject);
+        qsizetype pos = findText(subject, anchor, anchorAt);
+        while (pos >= 0) {
+            const qsizetype start = pos - anchorAt;
+            if (QStringView(subject)
+                    .mid(start, prefix.size())
+                    .compare(prefix, Qt::CaseInsensitive) == 0)
+                return pattern.regex().globalMatch(subject, start);
+            pos = findText(subject, anchor, pos + 1);
+        }
+        return pattern.regex().globalMatch(QString());
+    }
+
+    Pattern pattern;
+    QString prefix;
+    QString anchor;
+    qsizetype anchorAt = 0;
+};
+
+// Every occurrence of needle (case-sensitive, left to right, not
+// overlapping) replaced; the text itself (no copy) when there is none.
+QString replaceEvery(const QString& text, const QString& needle, const QString& replacement) {
+    if (needle.isEmpty()) return text;
+    const char16_t* begin = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = begin + text.size();
+    const char16_t* pat = reinterpret_cast<const char16_t*>(needle.constData());
+    const qsizetype n = needle.size();
+    QString out;
+    const char16_t* copied = begin;
+    // Candidates by their first character, then the rest compared in place.
+    for (const char16_t* p = std::find(begin, end, pat[0]); p != end;
+         p = std::find(p, end, pat[0])) {
+        bool same = end - p >= n;
+        for (qsizetype k = 1; same && k < n; ++k)
+            same = p[k] == pat[k];
+        if (same) {
+            if (out.isNull())
+                out.reserve(text.size() + (replacement.size() > n ? text.size() / 8 : 0));
+            out.append(QStringView(copied, p - copied));
+            out.append(replacement);
+            p += n;
+            copied = p;
+        } else {
+            ++p;
+        }
+    }
+    if (out.isNull()) return text;
+    out.append(QStringView(copied, end - copied));
+    return out;
+}
+
+// Every occurrence of any character of chars taken out; the text itself
+// (no copy) when none occurs.
+QString removeChars(const QString& text, const QString& chars) {
+    qsizetype first = -1;
+    for (QChar c : chars) {
+        const qsizetype at = text.indexOf(c);
+        if (at >= 0 && (first < 0 || at < first)) first = at;
+    }
+    if (first < 0) return text;
+    QString out(text.size(), Qt::Uninitialized);
+    const QChar* src = text.constData();
+    QChar* dst = out.data();
+    std::copy(src, src + first, dst);
+    qsizetype n = first;
+    const qsizetype size = text.size();
+    if (chars.size() <= 3) {
+        // The usual case, one to three characters, without a lookup per character.
+        const char16_t c0 = chars.at(0).unicode();
+        const char16_t c1 = chars.size() > 1 ? chars.at(1).unicode() : c0;
+        const char16_t c2 = chars.size() > 2 ? chars.at(2).unicode() : c0;
+        const char16_t* in = reinterpret_cast<const char16_t*>(src);
+        char16_t* outp = reinterpret_cast<char16_t*>(dst);
+        // Four characters at a time: a block holding none of them is copied
+        // whole, the others character by character.
+        constexpr quint64 ones = 0x0001000100010001ULL;
+        constexpr quint64 highs = 0x8000800080008000ULL;
+        const quint64 b0 = ones * c0, b1 = ones * c1, b2 = ones * c2;
+        auto hasZeroLane = [](quint64 v) { return (v - ones) & ~v & highs; };
+        qsizetype i = first;
+        for (; i + 4 <= size; i += 4) {
+            quint64 w;
+            std::memcpy(&w, in + i, sizeof w);
+            if (!(hasZeroLane(w ^ b0) | hasZeroLane(w ^ b1) | hasZeroLane(w ^ b2))) {
+                std::memcpy(outp + n, &w, sizeof w);
+                n += 4;
+                continue;
+            }
+            for (qsizetype k = i; k < i + 4; ++k) {
+                const char16_t ch = in[k];
+                outp[n] = ch;
+                n += (ch != c0) & (ch != c1) & (ch != c2);
+            }
+        }
+        for (; i < size; ++i) {
+            const char16_t ch = in[i];
+            outp[n] = ch;
+            n += (ch != c0) & (ch != c1) & (ch != c2);
+        }
+    } else {
+        for (qsizetype i = first; i < size; ++i)
+            if (!chars.contains(src[i])) dst[n++] = src[i];
+    }
+    out.truncate(n);
+    return out;
+}
+
 struct CompiledRule {
     CountRule rule;
-    std::vector<Pattern> patterns;
+    std::vector<Scan> patterns;
 };
 
 std::vector<CompiledRule> buildRules() {
@@ -189,9 +360,9 @@ const CompiledRule* compiledRule(int slot) {
 }
 
 // Group 1 of the last match, or a null text when there is none.
-QString lastCapture(const Pattern& pattern, const QString& subject) {
+QString lastCapture(const Scan& pattern, const QString& subject) {
     QString last;
-    auto it = pattern.regex().globalMatch(subject);
+    auto it = pattern.matches(subject);
     while (it.hasNext())
         last = it.next().captured(1);
     return last;
@@ -205,10 +376,10 @@ bool containsAny(const QString& body, const QStringList& notices) {
 
 CountResult countFromCleaned(const CompiledRule& c, const QString& body) {
     CountResult r;
-    for (const Pattern& p : c.patterns) {
+    for (const Scan& p : c.patterns) {
         bool set = false;
         QString cell;
-        auto it = p.regex().globalMatch(body);
+        auto it = p.matches(body);
         while (it.hasNext()) {
             const QString sub = it.next().captured(1);
             if (c.rule.chineseCount) {
@@ -234,9 +405,8 @@ CountResult countFromCleaned(const CompiledRule& c, const QString& body) {
     return r;
 }
 
-CountResult rankFrom(const QString& body, const Pattern& pattern) {
-    QString b = body;
-    b.remove(u'"');
+CountResult rankFrom(const QString& body, const Scan& pattern) {
+    const QString b = removeChars(body, QStringLiteral("\""));
     CountResult r;
     const QString last = lastCapture(pattern, b);
     if (!last.isNull()) {
@@ -255,12 +425,27 @@ const CountRule* countRule(int slot) {
 
 QString cleanBody(const CountRule& rule, const QString& body) {
     QString b = body;
-    for (const QString& r : rule.removals)
-        b.remove(r, Qt::CaseSensitive);
+    // Runs of one-character removals go in one pass: taking a character out
+    // cannot make another single character appear, so the result is the same
+    // as removing them one after the other.
+    QString singles;
+    auto flush = [&] {
+        if (!singles.isEmpty()) b = removeChars(b, singles);
+        singles.clear();
+    };
+    for (const QString& r : rule.removals) {
+        if (r.size() == 1) {
+            singles += r;
+            continue;
+        }
+        flush();
+        b = replaceEvery(b, r, QString());
+    }
+    flush();
     if (rule.youdaoCleanup) {
         // Both "共约 N 条结果" and "共 N 条结果" end up in the first form.
-        b.replace(QStringLiteral("共约"), QStringLiteral("共"));
-        b.replace(QStringLiteral("共"), QStringLiteral("共约"));
+        b = replaceEvery(b, QStringLiteral("共约"), QStringLiteral("共"));
+        b = replaceEvery(b, QStringLiteral("共"), QStringLiteral("共约"));
     }
     return b;
 }
@@ -286,21 +471,20 @@ CountResult parseCount(int slot, const QString& body, QString* cleaned) {
 }
 
 CountResult parseAlexa(const QString& body) {
-    static const Pattern pattern(QStringLiteral(" text=([0-9]+)"));
+    static const Scan pattern(QStringLiteral(" text=([0-9]+)"));
     return rankFrom(body, pattern);
 }
 
 CountResult parseChinaRank(const QString& body) {
-    static const Pattern pattern(
-        QStringLiteral("当前排名：</span><span class=rank_font_y2>([0-9]+)"));
+    static const Scan pattern(QStringLiteral("当前排名：</span><span class=rank_font_y2>([0-9]+)"));
     return rankFrom(body, pattern);
 }
 
 SogouRank parseSogouRank(const QString& body) {
-    static const Pattern pattern(QStringLiteral("搜狗评级:([0-9]+/[0-9]+)"));
+    static const Scan pattern(QStringLiteral("搜狗评级:([0-9]+/[0-9]+)"));
     SogouRank r;
     bool found = false;
-    auto it = pattern.regex().globalMatch(body);
+    auto it = pattern.matches(body);
     while (it.hasNext()) {
         const QString sub = it.next().captured(1);
         found = true;

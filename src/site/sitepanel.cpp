@@ -40,21 +40,23 @@ constexpr int BoxTop = 24;
 constexpr int BoxGap = 8;
 constexpr int HeadWidth = 100;
 constexpr int CellWidth = 88;
-constexpr int RowHeight = 30;
+constexpr int RowHeight = 33;
 constexpr int TableWidth = HeadWidth + 7 * CellWidth + 9; // eight inner lines + borders
 constexpr int TableHeight = 3 * RowHeight + 4;
-constexpr int UpperTableTop = 130;
-constexpr int LowerTableTop = 236;
+constexpr int UpperTableTop = 128;
+constexpr int LowerTableTop = 242;
 
 const QColor GridColour(0xb9, 0xc8, 0xdd);
 const QColor HeadRowColour(0xe6, 0xef, 0xfa);
 const QColor HeadColumnColour(0xf3, 0xf6, 0xfb);
+const QColor ChangeBoardColour(0x15, 0x1b, 0x23);
 
 // A result table: three rows (heading row and two value rows) of eight
 // columns, drawn as a grid the labels sit in.
 class ResultTable : public QFrame {
 public:
-    explicit ResultTable(QWidget* parent) : QFrame(parent) {}
+    ResultTable(QWidget* parent, const QColor& cellColour)
+        : QFrame(parent), m_cellColour(cellColour) {}
 
     static QRect cellRect(int row, int column) {
         const int x = column == 0 ? 1 : 1 + HeadWidth + 1 + (column - 1) * (CellWidth + 1);
@@ -68,7 +70,7 @@ protected:
         p.fillRect(rect(), GridColour);
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 8; ++column) {
-                QColor c = Qt::white;
+                QColor c = m_cellColour;
                 if (row == 0)
                     c = HeadRowColour;
                 else if (column == 0)
@@ -76,6 +78,9 @@ protected:
                 p.fillRect(cellRect(row, column), c);
             }
     }
+
+private:
+    QColor m_cellColour;
 };
 
 QPixmap rankLogo(const QSize& size, int index) {
@@ -189,7 +194,9 @@ QFrame* SitePanel::buildRankBox(int index, int x) {
 }
 
 QFrame* SitePanel::buildTable(int table, int y) {
-    auto* frame = new ResultTable(this);
+    // The change colours (light red, bright green, grey) read best on a dark
+    // board, the counts on white.
+    auto* frame = new ResultTable(this, table == 0 ? QColor(Qt::white) : ChangeBoardColour);
     frame->setObjectName(indexed(QStringLiteral("Picture6"), table));
     frame->setGeometry((width() - TableWidth) / 2, y, TableWidth, TableHeight);
 
