@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cstring>
+
 namespace net {
 
 QNetworkAccessManager* manager() {
@@ -313,15 +315,101 @@ QString utf8ToText(const QByteArray& bytes) {
     return QString::fromUtf8(bytes);
 }
 
+namespace {
+
+// QString::toLower, several times faster on Chinese pages: ASCII and the
+// caseless CJK, Hangul and compatibility blocks are handled inline, every other
+// character goes through the same Unicode tables. The one character whose
+// lower case is two characters (U+0130) sends the whole text the slow way.
+QString lowerCase(const QString& in) {
+    QString out = in;
+    QChar* p = out.data();
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < 0x80) {
+            if (c >= 'A' && c <= 'Z') p[i] = QChar(char16_t(c + 32));
+            continue;
+        }
+        if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+            (c >= 0xE000 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFF20))
+            continue;
+        if (c == 0x0130) return in.toLower();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate()) {
+            const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(c, p[i + 1].unicode()));
+            if (!QChar::requiresSurrogates(lower)) return in.toLower();
+            p[i] = QChar(QChar::highSurrogate(lower));
+            p[i + 1] = QChar(QChar::lowSurrogate(lower));
+            ++i;
+            continue;
+        }
+        p[i] = QChar(char16_t(QChar::toLower(char32_t(c))));
+    }
+    return out;
+}
+
+// Whether the page, decoded as UTF-8 and lower-cased (spaces dropped when
+// asked), holds "charset=gbk" or "charset=gb2312" - found on the raw bytes.
+// That gives the same answer: the UTF-8 decoder never swallows an ASCII byte
+// into a broken sequence, so ASCII bytes are the text's ASCII characters in
+// order, and the only other character whose lower case is one of the letters
+// looked for is the Kelvin sign (E2 84 AA), lower-cased to "k".
+bool probeSaysGbk(const QByteArray& bytes, bool ignoreSpaces) {
+    const char* data = bytes.constData();
+    const qsizetype n = bytes.size();
+    auto lower = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? char(ch + 32) : ch; };
+    auto skipBack = [&](qsizetype j) {
+        while (ignoreSpaces && j >= 0 && data[j] == ' ')
+            --j;
+        return j;
+    };
+    auto skipOn = [&](qsizetype k) {
+        while (ignoreSpaces && k < n && data[k] == ' ')
+            ++k;
+        return k;
+    };
+    // Consumes one expected letter at k; -1 when it is not there.
+    auto expect = [&](qsizetype k, char letter) -> qsizetype {
+        k = skipOn(k);
+        if (k < n && lower(data[k]) == letter) return k + 1;
+        if (letter == 'k' && k + 2 < n && uchar(data[k]) == 0xE2 && uchar(data[k + 1]) == 0x84 &&
+            uchar(data[k + 2]) == 0xAA)
+            return k + 3;
+        return -1;
+    };
+
+    for (const char* eq = static_cast<const char*>(memchr(data, '=', size_t(n))); eq;
+         eq = static_cast<const char*>(memchr(eq + 1, '=', size_t(data + n - eq - 1)))) {
+        const qsizetype e = eq - data;
+        qsizetype j = e - 1;
+        bool before = true;
+        for (const char* c = "tesrahc"; *c && before; ++c) {
+            j = skipBack(j);
+            before = j >= 0 && lower(data[j]) == *c;
+            --j;
+        }
+        if (!before) continue;
+        qsizetype k = expect(e + 1, 'g');
+        if (k >= 0) k = expect(k, 'b');
+        if (k < 0) continue;
+        if (expect(k, 'k') >= 0) return true;
+        for (const char* c = "2312"; *c && k >= 0; ++c)
+            k = expect(k, *c);
+        if (k >= 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString pageText(const QByteArray& bytes, bool ignoreSpacesInProbe, bool* wasGbk) {
-    QString text = utf8ToText(bytes).toLower();
-    QString probe = text;
-    if (ignoreSpacesInProbe) probe.remove(QLatin1Char(' '));
-    const bool gbkPage = probe.contains(QLatin1String("charset=gbk")) ||
-                         probe.contains(QLatin1String("charset=gb2312"));
-    if (gbkPage) text = gbk::decode(bytes).toLower();
+    // Same result as: text = lower(utf8ToText(bytes)); probe it (without
+    // spaces if asked) for "charset=gbk" / "charset=gb2312"; if found, text =
+    // lower(GBK decode of bytes). The probe runs on the bytes so that only one
+    // decode and one lower-casing are paid for.
+    const bool gbkPage = probeSaysGbk(bytes, ignoreSpacesInProbe);
     if (wasGbk) *wasGbk = gbkPage;
-    return text;
+    return lowerCase(gbkPage ? gbk::decode(bytes) : utf8ToText(bytes));
 }
 
 QString userAgentLine() {

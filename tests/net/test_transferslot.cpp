@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -35,6 +36,15 @@ QByteArray bigGbkBody() {
 
 QStringList blockLines(const QString& block) {
     return block.split(QStringLiteral("\r\n"));
+}
+
+// The charset rule written plainly; pageText gets there by a faster road.
+QString pageTextByRule(const QByteArray& bytes, bool ignoreSpaces, bool* wasGbk) {
+    const QString text = QString::fromUtf8(bytes).toLower();
+    QString probe = text;
+    if (ignoreSpaces) probe.remove(' ');
+    *wasGbk = probe.contains("charset=gbk") || probe.contains("charset=gb2312");
+    return *wasGbk ? gbk::decode(bytes).toLower() : text;
 }
 
 } // namespace
@@ -70,6 +80,8 @@ private slots:
     void slotGroup();
     void pageTextCharsetProbe_data();
     void pageTextCharsetProbe();
+    void pageTextFollowsTheRule_data();
+    void pageTextFollowsTheRule();
     void emptyBodyOnEveryReader();
 
 private:
@@ -586,6 +598,93 @@ void TestTransferSlot::pageTextCharsetProbe() {
         gbkExpected ? gbk::decode(bytes).toLower() : QString::fromUtf8(bytes).toLower();
     QCOMPARE(text, expected);
     QVERIFY(text.contains(gbkExpected ? QStringLiteral("站长工具abc") : QStringLiteral("abc")));
+}
+
+void TestTransferSlot::pageTextFollowsTheRule_data() {
+    QTest::addColumn<QList<QByteArray>>("pages");
+
+    // Every character of the BMP (and some beyond) through the lower-casing.
+    QString all = QStringLiteral("ABCXYZ");
+    for (char32_t c = 0x80; c <= 0xFFFF; ++c)
+        if (!QChar::isSurrogate(c)) all += QChar(char16_t(c));
+    for (char32_t c : {0x10400u, 0x10427u, 0x1E900u, 0x1F600u, 0x118A0u})
+        all += QString::fromUcs4(&c, 1);
+    QTest::newRow("every character, utf-8") << QList<QByteArray>{all.toUtf8()};
+
+    // Every double-byte code, read as GBK (full-width Latin capitals among them).
+    QByteArray gbkAll("<meta charset=gbk>");
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) gbkAll.append(char(lead)).append(char(trail));
+    QTest::newRow("every code, gbk") << QList<QByteArray>{gbkAll};
+
+    QTest::newRow("edge cases") << QList<QByteArray>{
+        QString("charset=gb\u212A").toUtf8(),         // Kelvin sign lower-cases to k
+        QString("\u0130CHARSET=GBK \u0130").toUtf8(), // lower case is two characters
+        "c h a r s e t = g b 2 3 1 2",
+        "charset=g\xE6"
+        "b k", // broken UTF-8 between letters
+        "charset=\xC3\xA9gbk",
+        "charset==gbk charset=gb231 charset=gb2312",
+        "=gbk",
+        "charset=",
+        "xcharset=gbk",
+        "\xEF\xBB\xBF"
+        "charset=gbk"};
+
+    // Random soups of the pieces that matter.
+    const QList<QByteArray> pieces{"charset",
+                                   "CharSet",
+                                   "c",
+                                   "harset",
+                                   "=",
+                                   " ",
+                                   "  ",
+                                   "gbk",
+                                   "GB",
+                                   "g",
+                                   "b",
+                                   "k",
+                                   "K",
+                                   "2312",
+                                   "231",
+                                   "\xE2\x84\xAA",
+                                   "\xE6",
+                                   "\x80",
+                                   "\xC3\xA9",
+                                   "\xD6\xD0",
+                                   "\xE4\xB8\xAD",
+                                   "\t",
+                                   "\xC4\xB0",
+                                   "\xF0\x9F\x98\x80",
+                                   "\xEF\xBC\xA1"};
+    QRandomGenerator random(20240613);
+    QList<QByteArray> soups;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray soup;
+        const int count = random.bounded(1, 14);
+        for (int k = 0; k < count; ++k)
+            soup += pieces[random.bounded(int(pieces.size()))];
+        soups << soup;
+    }
+    QTest::newRow("random soups") << soups;
+}
+
+void TestTransferSlot::pageTextFollowsTheRule() {
+    QFETCH(QList<QByteArray>, pages);
+    int gbkPages = 0;
+    for (const QByteArray& page : pages) {
+        for (bool ignoreSpaces : {false, true}) {
+            bool expectedGbk = false;
+            bool wasGbk = false;
+            const QString expected = pageTextByRule(page, ignoreSpaces, &expectedGbk);
+            const QString text = net::pageText(page, ignoreSpaces, &wasGbk);
+            QVERIFY2(wasGbk == expectedGbk, page.toHex(' ').constData());
+            QVERIFY2(text == expected, page.left(200).toHex(' ').constData());
+            gbkPages += wasGbk;
+        }
+    }
+    if (pages.size() > 1) QVERIFY(gbkPages > 0); // the cases reach both branches
 }
 
 void TestTransferSlot::emptyBodyOnEveryReader() {
