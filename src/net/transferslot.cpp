@@ -14,12 +14,10 @@
 namespace net {
 
 QNetworkAccessManager* manager() {
-    // Created on first use and kept for the life of the program; the proxy is
-    // not fixed here, so the application proxy in force at each request applies.
-    static QNetworkAccessManager* instance = [] {
-        auto* m = new QNetworkAccessManager(QCoreApplication::instance());
-        return m;
-    }();
+    // Kept for the life of the program. No proxy is fixed on it: the
+    // application proxy in force at each request applies, whenever it was set.
+    static QNetworkAccessManager* instance =
+        new QNetworkAccessManager(QCoreApplication::instance());
     return instance;
 }
 

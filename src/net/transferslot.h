@@ -26,7 +26,9 @@ QNetworkAccessManager* manager();
 // issued while the slot is busy is refused and nothing is sent. When the
 // transfer ends, stateChanged(index, 12) or stateChanged(index, 11) arrives on
 // the UI thread; after cancel() nothing arrives. After state 12 the body is
-// read with the chunk readers until one comes back empty.
+// read with the chunk readers until one comes back empty. Redirects are
+// followed (at most MaxRedirects, never from https down to http) with the same
+// header lines; 301/302/303 turn a POST into a GET.
 class TransferSlot : public QObject {
     Q_OBJECT
 public:

@@ -525,6 +525,11 @@ void TestTransferSlot::sixteenAtOnce() {
     for (int i = 1; i <= 16; ++i)
         QCOMPARE(bodies[i], "body " + QByteArray::number(i));
     QCOMPARE(proxy->requestCount(), 16);
+    // One connection each, all open at the same time.
+    QSet<int> connections;
+    for (const auto& r : proxy->requests())
+        connections.insert(r.connection);
+    QCOMPARE(connections.size(), 16);
 }
 
 void TestTransferSlot::slotGroup() {
