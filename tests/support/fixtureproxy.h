@@ -38,6 +38,9 @@ class QTcpSocket;
 // "Connection: close"; a reply can close it instead. CONNECT (https) is
 // answered 501: the proxy has no TLS.
 //
+// Request bodies are read by Content-Length (chunked request bodies are not
+// understood; Qt sends Content-Length for the bodies the program posts).
+//
 // Note that a connection closed before any answer (Mode::Fail) may make the
 // client send the same request again: count requests with that in mind.
 class FixtureProxy : public QObject {
