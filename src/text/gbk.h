@@ -11,7 +11,8 @@ namespace gbk {
 // The GBK bytes of a text; a character GBK cannot hold becomes "?".
 QByteArray encode(const QString& text);
 
-// GBK bytes back to text; a broken sequence becomes U+FFFD.
+// GBK bytes back to text; a broken sequence becomes U+FFFD, an unfinished
+// character at the very end is dropped.
 QString decode(const QByteArray& bytes);
 QString decode(const char* data, qsizetype size);
 
