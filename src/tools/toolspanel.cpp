@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -113,9 +114,19 @@ QLabel* helpLabel(QWidget* parent, const char* name, const QString& text) {
     return l;
 }
 
-// Multi-line boxes hold LF; the converters work on CR LF line breaks.
+// The converters work on CR LF line breaks. Read the document's raw text:
+// toPlainText() would also turn no-break spaces into plain ones.
 QString boxText(const QPlainTextEdit* e) {
-    return e->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    QString raw = e->document()->toRawText();
+    QString out;
+    out.reserve(raw.size() + raw.size() / 16);
+    for (QChar c : raw) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n')
+            out += QLatin1String("\r\n");
+        else
+            out += c;
+    }
+    return out;
 }
 
 } // namespace

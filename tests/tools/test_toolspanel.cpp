@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -60,6 +61,7 @@ private slots:
     void asciiNoCopyWhenUnchecked();
     void asciiFailureKeepsResult();
     void asciiLineBreaks();
+    void multiLineBoxesKeepCharacters();
     void asciiClearMenu();
 
     void urlButtons_data();
@@ -276,6 +278,25 @@ void TestToolsPanel::asciiLineBreaks() {
     source->setPlainText(codes);
     click("cmdChnAscii");
     QCOMPARE(result->toPlainText(), QStringLiteral("a\nb"));
+}
+
+void TestToolsPanel::multiLineBoxesKeepCharacters() {
+    // A no-break space is converted as itself (GBK has no code for it, so "?"),
+    // not as a plain space; a line typed with Shift+Return still breaks as CR LF.
+    auto* source = child<QPlainTextEdit>("txtAsciiSource");
+    type(source, QStringLiteral("a\u00A0b"));
+    QTest::keyClick(source, Qt::Key_Return, Qt::ShiftModifier);
+    type(source, "c");
+    click("cmdChnAscii");
+    QCOMPARE(child<QPlainTextEdit>("txtAsciiResult")->toPlainText(),
+             QStringLiteral("chr(97) & chr(63) & chr(98) & chr(13) & chr(10) & chr(99)"));
+
+    // The HTML converter hands the no-break space through unchanged.
+    auto* html = child<QPlainTextEdit>("txtHtmlSource");
+    type(html, QStringLiteral("<b>1\u00A0000</b>"));
+    click("cmdChnHtml");
+    QCOMPARE(child<QPlainTextEdit>("txtHtmlDes")->document()->toRawText(),
+             QStringLiteral("document.writeln(\"<b>1\u00A0000</b>\");"));
 }
 
 void TestToolsPanel::asciiClearMenu() {
