@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -77,6 +79,21 @@ QPlainTextEdit* textBox(QWidget* parent, const char* name, bool readOnly = false
     e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     e->setFixedHeight(kMultiLineHeight);
     return e;
+}
+
+// Width of a line edit that shows a 32-digit digest whole, in its own font.
+int digestBoxWidth(const QLineEdit* e) {
+    const QFontMetrics fm = e->fontMetrics();
+    int digit = 0;
+    for (QChar c : QStringLiteral("0123456789ABCDEFabcdef"))
+        digit = qMax(digit, fm.horizontalAdvance(c));
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+    const QMargins tm = e->textMargins();
+    // A line edit keeps 2 px either side of its text, and 1 for the cursor.
+    const QSize text(32 * digit + 2 * 2 + 1 + tm.left() + tm.right(), fm.height());
+    return e->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, e).width();
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
@@ -357,6 +374,11 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QFrame(parent) {
                 [this] { mnuHtmlClr->popup(QCursor::pos()); });
         top->addWidget(g);
     }
+    // The digest box shows 32 digits whole; the other result boxes take the
+    // same width so that the columns of the groups line up.
+    const int resultWidth = digestBoxWidth(txtMd5Des);
+    for (QWidget* w : std::initializer_list<QWidget*>{txtAsciiResult, txtMd5Des, txtHtmlDes})
+        w->setMinimumWidth(resultWidth);
     top->addStretch();
 }
 

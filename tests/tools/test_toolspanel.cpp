@@ -69,6 +69,7 @@ private slots:
 
     void md5Refresh();
     void md5Chinese();
+    void md5DigestFitsItsBox();
 
     void htmlConvert();
     void htmlClearMenu();
@@ -374,6 +375,22 @@ void TestToolsPanel::md5Chinese() {
     type(child<QLineEdit>("txtMd5Source"), QStringLiteral("中"));
     // MD5 of the GBK bytes D6 D0.
     QCOMPARE(child<QLineEdit>("txtMd5Des")->text(), QStringLiteral("e5ffca1823a5cef6"));
+}
+
+void TestToolsPanel::md5DigestFitsItsBox() {
+    // The widest form, 32 upper-case digits, is shown whole: with the cursor
+    // at its end the first digit is still in view.
+    auto* des = child<QLineEdit>("txtMd5Des");
+    click("Opt32bit");
+    click("OptUcase");
+    type(child<QLineEdit>("txtMd5Source"), "WWW");
+    QCOMPARE(des->text(), QStringLiteral("793B899A4F8FDF8109B9B0E71AA0F28E"));
+    des->setCursorPosition(des->text().size());
+    des->repaint();
+    const QRect inside = des->contentsRect();
+    QCOMPARE(des->cursorPositionAt(QPoint(inside.left() + 4, inside.center().y())), 0);
+    QCOMPARE(des->cursorPositionAt(QPoint(inside.right() - 2, inside.center().y())),
+             des->text().size());
 }
 
 void TestToolsPanel::htmlConvert() {
