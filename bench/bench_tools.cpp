@@ -56,6 +56,13 @@ void BM_convertLinksFromThunder(benchmark::State& state) {
 }
 BENCHMARK(BM_convertLinksFromThunder)->Unit(benchmark::kMillisecond);
 
+void BM_convertLinksFromPlain(benchmark::State& state) {
+    const std::array<QString, 4> boxes{mixedText(kMegabyte), QString(), QString(), QString()};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(convertLinks(boxes));
+}
+BENCHMARK(BM_convertLinksFromPlain)->Unit(benchmark::kMillisecond);
+
 void BM_urlEncodeGbk(benchmark::State& state) {
     const QString in = mixedText(kMegabyte);
     for (auto _ : state)
@@ -98,6 +105,14 @@ void BM_charsToChrCodes(benchmark::State& state) {
 }
 BENCHMARK(BM_charsToChrCodes)->Unit(benchmark::kMillisecond);
 
+// Plain ASCII gives the most pieces per input character.
+void BM_charsToChrCodesAscii(benchmark::State& state) {
+    const QString in(kMegabyte, u'x');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(asciiConvert(in));
+}
+BENCHMARK(BM_charsToChrCodesAscii)->Unit(benchmark::kMillisecond);
+
 void BM_chrCodesToChars(benchmark::State& state) {
     // About 1 MB of "chr(n) & " pieces.
     const QString in = charsToChrCodes(mixedText(kMegabyte / 10));
@@ -119,6 +134,14 @@ void BM_jsToHtml(benchmark::State& state) {
         benchmark::DoNotOptimize(jsToHtml(in));
 }
 BENCHMARK(BM_jsToHtml)->Unit(benchmark::kMillisecond);
+
+// Every character a quote or a backslash: the most escapes to undo.
+void BM_jsToHtmlEscapes(benchmark::State& state) {
+    const QString in = htmlToJs(QStringLiteral("\\\"'").repeated(kMegabyte / 6));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(jsToHtml(in));
+}
+BENCHMARK(BM_jsToHtmlEscapes)->Unit(benchmark::kMillisecond);
 
 void BM_md5Megabyte(benchmark::State& state) {
     const QString in = mixedText(kMegabyte);
