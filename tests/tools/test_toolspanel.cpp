@@ -74,6 +74,8 @@ private slots:
     void htmlConvert();
     void htmlClearMenu();
 
+    void captions_data();
+    void captions();
     void layoutFits();
 
 private:
@@ -424,6 +426,65 @@ void TestToolsPanel::htmlClearMenu() {
     trigger("mnuClrHtml");
     QCOMPARE(source->toPlainText(), QString());
     QCOMPARE(des->toPlainText(), QString());
+}
+
+void TestToolsPanel::captions_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("checked"); // -1: not an option or check box
+    const QStringList labels{"通用地址：", "迅雷专用链：", "快车专用链：", "旋风专用链："};
+    for (int i = 0; i < 4; ++i)
+        QTest::addRow("lblSpecial(%d)", i)
+            << QStringLiteral("lblSpecial(%1)").arg(i) << labels[i] << -1;
+    QTest::newRow("thunder help")
+        << "lblThunderHelp"
+        << "在左侧任意一个文本框内输入一个链接地址。这通常是一个文件下载地址。点击转换按钮，其余三"
+           "个文本框的内容会自动完成以实现转换。"
+        << -1;
+    QTest::newRow("ascii help")
+        << "Label16"
+        << "如果左侧文本框输入的是ASCII码，右侧将转换为字符。如果左侧文本框输入的是字符，右侧将转换"
+           "为ASCII码。"
+        << -1;
+    const struct {
+        const char* name;
+        const char* caption;
+        int checked;
+    } controls[] = {
+        {"cmdChn", "转换", -1},
+        {"cmdClr", "清空...", -1},
+        {"chkAscii", "自动复制结果", 1},
+        {"cmdChnAscii", "转换", -1},
+        {"cmdClrAscii", "清空...", -1},
+        {"OptGbk", "GBK", 1},
+        {"OptUtf", "UTF", 0},
+        {"cmdEncryptUrl", "加密", -1},
+        {"cmdDecryptUrl", "解密", -1},
+        {"OptLcase", "小写", 1},
+        {"OptUcase", "大写", 0},
+        {"Opt16bit", "16位", 1},
+        {"Opt32bit", "32位", 0},
+        {"optHtml(0)", "HTML ----> JavaScript", 1},
+        {"optHtml(1)", "JavaScript ----> HTML", 0},
+        {"cmdChnHtml", "转换", -1},
+        {"cmdClrHtml", "清空...", -1},
+    };
+    for (const auto& c : controls)
+        QTest::newRow(c.name) << QString::fromUtf8(c.name) << QString::fromUtf8(c.caption)
+                              << c.checked;
+}
+
+void TestToolsPanel::captions() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(int, checked);
+    if (auto* label = m_panel->findChild<QLabel*>(name)) {
+        QCOMPARE(label->text(), caption);
+        return;
+    }
+    auto* b = child<QAbstractButton>(name);
+    QCOMPARE(b->text(), caption);
+    QCOMPARE(b->isCheckable() ? int(b->isChecked()) : -1, checked);
 }
 
 void TestToolsPanel::layoutFits() {
