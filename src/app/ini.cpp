@@ -34,10 +34,13 @@ Line parseLine(const QByteArray& raw) {
     const QByteArray t = raw.trimmed();
     if (t.isEmpty() || t.startsWith(';') || t.startsWith('#')) return l;
     if (t.startsWith('[')) {
-        const int close = t.indexOf(']');
+        // Looked for in the decoded text: a GBK trail byte can be "]" (0x5D).
+        // The last "]" closes the name, so a name holding "]" reads back whole.
+        const QString text = gbk::decode(t);
+        const qsizetype close = text.lastIndexOf(QLatin1Char(']'));
         if (close > 0) {
             l.kind = Line::Section;
-            l.name = gbk::decode(t.mid(1, close - 1).trimmed());
+            l.name = text.mid(1, close - 1).trimmed();
         }
         return l;
     }

@@ -88,6 +88,24 @@ private slots:
             << "值"
             << "网站"
             << "关键" << QByteArray("[\xCD\xF8\xD5\xBE]\r\n\xB9\xD8\xBC\xFC=\xD6\xB5\r\n");
+        // GBK trail bytes can be "]" (0x5D) or "[" (0x5B): the section
+        // header is found in the decoded text, not in the raw bytes.
+        QTest::newRow("section with a ] trail byte")
+            << "www.揮沒.com"
+            << "k"
+            << "v"
+            << "WWW.揮沒.COM"
+            << "k" << QByteArray("[www.\x93\x5D\x9B\x5D.com]\r\nk=v\r\n");
+        QTest::newRow("section with a [ trail byte") << "嘯"
+                                                     << "k"
+                                                     << "v"
+                                                     << "嘯"
+                                                     << "k" << QByteArray("[\x87\x5B]\r\nk=v\r\n");
+        QTest::newRow("section name holding ]") << "a]b"
+                                                << "k"
+                                                << "v"
+                                                << "A]B"
+                                                << "k" << QByteArray("[a]b]\r\nk=v\r\n");
         QTest::newRow("value holding =") << "s"
                                          << "k"
                                          << "a=b=c"
@@ -111,6 +129,9 @@ private slots:
         writeIni(section, key, value, m_path);
         QCOMPARE(readBytes(m_path), onDisk);
         QCOMPARE(readIni(readSection, readKey, m_path), value);
+        // Writing it again finds the same section and key: nothing is added.
+        writeIni(readSection, readKey, value, m_path);
+        QCOMPARE(readBytes(m_path), onDisk);
         QVERIFY(dialogs.shown.isEmpty());
     }
 
