@@ -47,6 +47,7 @@ QColor textColour(const QLabel* l) {
     return l->palette().color(QPalette::WindowText);
 }
 
+
 } // namespace
 
 class TestSitePanel : public QObject {
@@ -273,6 +274,193 @@ private slots:
         QCOMPARE(m_w->toolTip()->toolTipTitle(), QStringLiteral("百度快照"));
         QCOMPARE(m_w->toolTip()->toolTipText(),
                  QStringLiteral("首页在第一位\r\n快照日期：2010-1-15"));
+    }
+
+    // Pages written the way each service writes them, in its own encoding,
+    // answered only at the exact path and query of the request.
+    void pagesOfTheServices() {
+        using R = FixtureProxy::Reply;
+        const QByteArray ie =
+            "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR "
+            "1.1.4322; .NET CLR 2.0.50727; .NET CLR 3.0.4506.2152; .NET CLR 3.5.30729)";
+        const QByteArray accept =
+            "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+            "application/x-shockwave-flash, application/x-ms-application, application/x-ms-xbap, "
+            "application/vnd.ms-xpsdocument, application/xaml+xml, application/msword, "
+            "application/vnd.ms-excel, application/vnd.ms-powerpoint, */*";
+        const QList<QByteArray> browser{ie, accept};
+        struct Expected {
+            const char* host;
+            QByteArray pathAndQuery;
+            const char* file;
+            QList<QByteArray> lines;
+        };
+        const QList<Expected> expected{
+            {"data.alexa.com",
+             "/data/Wm7R/3+kZ825bH?cli=10&dat=snba&ver=7.0&cdt=alx_vw=20&wid=31472act=11111111111&"
+             "ss=1024x768&bw=639&t=0&ttl=1907&vis=1&rq=23&url=Tarnick-Demo.cn",
+             "s01_alexa.xml",
+             {}},
+            {"www.sogou.com",
+             "/web?query=link%3ATarnick-Demo.cn&_asf=www.sogou.comast=1263388880&w=01019900&"
+             "p=40040100",
+             "s02_sogou_link.html", browser},
+            {"www.chinarank.org.cn",
+             "/overview/Info.do?url=Tarnick-Demo.cn",
+             "s03_chinarank.html",
+             {}},
+            {"www.baidu.com", "/s?wd=site%3ATarnick-Demo.cn", "s04_baidu_site.html", {}},
+            {"www.baidu.com", "/s?cl=3&wd=domain:Tarnick-Demo.cn", "s05_baidu_link.html", {}},
+            {"www.google.com.hk",
+             "/search?hl=zh-CN&source=hp&q=site%3ATarnick-Demo.cn&meta=&aq=f&aqi=&aql=&oq=&gs_"
+             "rfai=",
+             "s06_google_site.html",
+             {ie, accept, "Referer: http://www.google.com.hk"}},
+            {"www.google.com.hk",
+             "/search?hl=zh-CN&source=hp&q=link%3ATarnick-Demo.cn&btnG=Google+%E6%90%9C%E7%B4%A2&"
+             "aq=f&oq=",
+             "s07_google_link.html", browser},
+            {"sitemap.cn.yahoo.com", "/search?p=Tarnick-Demo.cn", "s08_yahoo_site.html", browser},
+            {"sitemap.cn.yahoo.com", "/search?p=Tarnick-Demo.cn&bwm=i", "s09_yahoo_link.html",
+             browser},
+            {"www.sogou.com",
+             "/web?query=site%3ATarnick-Demo.cn&_asf=www.sogou.com&_ast=1263410508&w=01019900&"
+             "p=40040100",
+             "s10_sogou_site.html", browser},
+            {"www.soso.com", "/q?pid=s.idx&w=site%3ATarnick-Demo.cn", "s11_soso_site.html",
+             browser},
+            {"www.soso.com", "/q?pid=s.idx&w=link%3ATarnick-Demo.cn", "s12_soso_link.html",
+             browser},
+            {"www.youdao.com", "/search?q=site%3ATarnick-Demo.cn&ue=utf8&keyfrom=web.index",
+             "s13_youdao_site.html", browser},
+            {"www.youdao.com", "/search?ue=utf8&keyfrom=web.index&q=link:Tarnick-Demo.cn",
+             "s14_youdao_link.html", browser},
+            {"cn.bing.com",
+             "/search?form=QBLH&filt=all&q=site:Tarnick-Demo.cn",
+             "s15_bing_site.html",
+             {}},
+            {"cn.bing.com",
+             "/search?form=QBLH&filt=all&q=link:Tarnick-Demo.cn",
+             "s16_bing_link.html",
+             {}},
+        };
+        m_proxy->clearRoutes();
+        for (const Expected& e : expected)
+            m_proxy->route(e.host, QString::fromLatin1(e.pathAndQuery),
+                           R::ok(FixtureProxy::fixture(QStringLiteral("site2/") + e.file)));
+        const QString prPath = QStringLiteral(
+            "/search?client=navclient-auto&features=Rank:&q=info:http://Tarnick-Demo.cn&ch=");
+        m_proxy->routePrefix("toolbarqueries.google.com", prPath,
+                             R::ok(FixtureProxy::fixture(QStringLiteral("site2/pagerank.txt"))));
+
+        query(QStringLiteral("http://Tarnick-Demo.cn"));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+
+        // One press: the sixteen requests in slot order, then the PageRank request.
+        const QList<FixtureProxy::Request> sent = m_proxy->requests();
+        QCOMPARE(sent.size(), 17);
+        QList<QByteArray> sentPaths;
+        for (const FixtureProxy::Request& q : sent)
+            sentPaths << q.pathAndQuery;
+        for (const Expected& e : expected) {
+            const qsizetype at = sentPaths.indexOf(e.pathAndQuery);
+            QVERIFY2(at >= 0, e.pathAndQuery.constData());
+            const FixtureProxy::Request& q = sent[at];
+            QCOMPARE(q.host, QString::fromLatin1(e.host));
+            QCOMPARE(q.method, QByteArray("GET"));
+            QList<QByteArray> lines = q.linesNamed({"User-Agent", "Accept", "Referer"});
+            if (e.lines.isEmpty()) {
+                // The client's own defaults only: none of the browser lines.
+                QVERIFY(!lines.contains(ie));
+                QVERIFY(!lines.contains(accept));
+                QVERIFY(q.linesNamed({"Referer"}).isEmpty());
+            } else {
+                QCOMPARE(lines, e.lines);
+            }
+        }
+        const FixtureProxy::Request& pr = sent.last();
+        QCOMPARE(pr.host, QStringLiteral("toolbarqueries.google.com"));
+        QCOMPARE(
+            pr.pathAndQuery,
+            prPath.toLatin1() +
+                CheckSum().CalculateChecksum(QStringLiteral("http://Tarnick-Demo.cn")).toLatin1());
+        QCOMPARE(pr.linesNamed({"User-Agent", "Accept"}),
+                 (QList<QByteArray>{
+                     "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; .NET CLR "
+                     "1.1.4322; .NET CLR 2.0.50727; .NET CLR 3.0.04506.30)",
+                     "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+                     "application/x-shockwave-flash, application/vnd.ms-excel, "
+                     "application/vnd.ms-powerpoint, application/msword, application/xaml+xml, "
+                     "application/vnd.ms-xpsdocument, application/x-ms-xbap, "
+                     "application/x-ms-application, */*"}));
+
+        // Every cell shows the figure its page holds; where a page holds several,
+        // the last one.
+        const QStringList counts[2] = {
+            {"2480", "12800", "642", "13579", "8642", "150000000", "1234567"},
+            {"1357900", "3400", "97", "2468", "75", "123456", "2024"}};
+        const QStringList keys[2] = {{"baidusite", "googlesite", "yahoosite", "sougousite",
+                                      "sososite", "youdaosite", "bingsite"},
+                                     {"bakdulink", "googlelink", "yahoolink", "sougoulink",
+                                      "sosolink", "youdaolink", "binglink"}};
+        const QString s = QStringLiteral("Tarnick-Demo.cn");
+        for (int e = 0; e < 7; ++e)
+            for (int el = 0; el < 2; ++el) {
+                QCOMPARE(cell(e, el)->text(), counts[el][e]);
+                QCOMPARE(cell(e, el + 2)->text(), QStringLiteral("上升:") + counts[el][e]);
+                QCOMPARE(ini(s, keys[el][e]), QStringLiteral(",") + counts[el][e]);
+            }
+        QCOMPARE(bar(1)->caption(), QStringLiteral("4"));
+        QCOMPARE(bar(2)->caption(), QStringLiteral("6/100"));
+        QCOMPARE(bar(3)->caption(), QStringLiteral("86543"));
+        QCOMPARE(bar(4)->caption(), QStringLiteral("7654"));
+        QCOMPARE(ini(s, "ggPR"), QStringLiteral(",4"));
+        QCOMPARE(ini(s, "sougourank"), QStringLiteral(",6"));
+        QCOMPARE(ini(s, "alexa"), QStringLiteral(",86543"));
+        QCOMPARE(ini(s, "chinaRank"), QStringLiteral(",7654"));
+        // The home page's own entry is the last dated one, with snapshots before it.
+        QCOMPARE(m_w->toolTip()->attachedControl(), panel()->Picture7());
+        QCOMPARE(m_w->toolTip()->toolTipText(),
+                 QStringLiteral("首页不在第一位\r\n快照日期：2010-1-28"));
+
+        // A second query with other figures.
+        m_proxy->route("www.baidu.com", "/s?wd=site%3ATarnick-Demo.cn",
+                       R::ok(gbk::encode(QStringLiteral("<td>找到相关网页约2,500篇</td>"))));
+        m_proxy->route("www.google.com.hk", QString::fromLatin1(expected[6].pathAndQuery),
+                       R::ok("<p>有<b>3,399</b>条链接指向</p>"));
+        m_proxy->route("www.youdao.com", QString::fromLatin1(expected[12].pathAndQuery),
+                       R::ok("<div>共约 1.49亿 条结果</div>"));
+        m_proxy->route("data.alexa.com", QString::fromLatin1(expected[0].pathAndQuery),
+                       R::ok("<SD><POPULARITY URL=\"x/\" TEXT=\"90000\"/></SD>", "text/xml"));
+        m_proxy->route("www.chinarank.org.cn", QString::fromLatin1(expected[2].pathAndQuery),
+                       R::ok(gbk::encode(QStringLiteral(
+                           "<span>当前排名：</span><span class=\"rank_font_y2\">7000</span>"))));
+        m_proxy->routePrefix("toolbarqueries.google.com", prPath, R::ok("Rank_1:1:5"));
+        query(QStringLiteral("Tarnick-Demo.cn"));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        const struct {
+            QLabel* label;
+            const char* caption;
+            QColor colour;
+        } changes[] = {
+            {cell(0, 2), "上升:20", LightRed},
+            {cell(1, 3), "下降:1", Green},
+            {cell(5, 2), "下降:1000000", Green},
+            {cell(6, 2), "没有变化", Grey},
+            {label("lblalexaLast"), "下降:3457", Green},
+            {label("lblchinaLast"), "上升:654", LightRed},
+            {label("lblggLast"), "上升:1", LightRed},
+            {label("lblSougouLast"), "没有变化", Grey},
+        };
+        for (const auto& c : changes) {
+            QCOMPARE(c.label->text(), QString::fromUtf8(c.caption));
+            QCOMPARE(textColour(c.label), c.colour);
+        }
+        QCOMPARE(ini(s, "baidusite"), QStringLiteral(",2480,2500"));
+        QCOMPARE(ini(s, "youdaosite"), QStringLiteral(",150000000,149000000"));
+        QCOMPARE(ini(s, "alexa"), QStringLiteral(",86543,90000"));
+        QCOMPARE(ini(s, "chinaRank"), QStringLiteral(",7654,7000"));
+        QCOMPARE(ini(s, "ggPR"), QStringLiteral(",4,5"));
     }
 
     void secondQueryShowsChanges() {
