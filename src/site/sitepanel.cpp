@@ -205,6 +205,10 @@ QFrame* SitePanel::buildTable(int table, int y) {
     bold.setBold(true);
     QFont song(QStringLiteral("宋体"));
     song.setPointSizeF(8.25);
+    // At this size the Song face's strokes are thinner than a pixel: smoothed,
+    // they blend into the dark board and never show the change colour itself.
+    // Drawn crisp, as the small Song sizes are meant to be, every stroke does.
+    song.setStyleStrategy(QFont::NoAntialias);
     QFont count = font();
     count.setBold(true);
     count.setPointSizeF(10);

@@ -47,6 +47,16 @@ QColor textColour(const QLabel* l) {
     return l->palette().color(QPalette::WindowText);
 }
 
+// Whether some pixel of the label, as it appears on screen, is exactly colour:
+// text whose strokes are all blended into the background shows another colour.
+bool drawnIn(QLabel* l, const QColor& colour) {
+    QWidget* top = l->window();
+    const QImage img = top->grab(QRect(l->mapTo(top, QPoint(0, 0)), l->size())).toImage();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y).rgb() == colour.rgb()) return true;
+    return false;
+}
 
 } // namespace
 
@@ -170,6 +180,7 @@ private slots:
                     QCOMPARE(textColour(c), LightRed);
                     QCOMPARE(c->toolTip(), QStringLiteral("点击查看近期变化趋势"));
                     QCOMPARE(c->font().pointSizeF(), 8.25);
+                    QVERIFY2(drawnIn(c, LightRed), qPrintable(c->objectName()));
                 } else if (e == 0 && el == 0) {
                     QVERIFY(c->toolTip().isEmpty());
                     QCOMPARE(c->parentWidget()->objectName(), QStringLiteral("Picture7"));
@@ -455,6 +466,7 @@ private slots:
         for (const auto& c : changes) {
             QCOMPARE(c.label->text(), QString::fromUtf8(c.caption));
             QCOMPARE(textColour(c.label), c.colour);
+            QVERIFY2(drawnIn(c.label, c.colour), c.caption);
         }
         QCOMPARE(ini(s, "baidusite"), QStringLiteral(",2480,2500"));
         QCOMPARE(ini(s, "youdaosite"), QStringLiteral(",150000000,149000000"));
