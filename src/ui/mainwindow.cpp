@@ -157,6 +157,8 @@ void MainWindow::buildUi() {
     tahoma.setBold(true);
     tahoma.setPointSizeF(10.5);
     m_cmbAddr->setFont(tahoma);
+    // Under a style sheet the edit field does not take the box's font over.
+    m_cmbAddr->lineEdit()->setFont(tahoma);
     m_cmbAddr->setGeometry(px(2910), px(300), px(4440), 26);
     m_cmbAddr->lineEdit()->installEventFilter(this);
     m_label10->move(m_cmbAddr->x() - m_label10->width() - 4,

@@ -1,5 +1,6 @@
 #include "app/ini.h"
 #include "app/paths.h"
+#include "app/skin.h"
 #include "fixtureproxy.h"
 #include "friendlinks/friendlinkspanel.h"
 #include "net/transferslot.h"
@@ -8,9 +9,12 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -198,6 +202,47 @@ private slots:
         QCOMPARE(sent.first().pathAndQuery, QByteArray("/"));
         QCOMPARE(w.friendSiteAddress, QStringLiteral("www.friend.com"));
         QVERIFY(w.searchUrl.isEmpty());
+    }
+
+    // The program runs with the released skin applied; the frame must keep
+    // its fonts and its group titles under it as well as without it.
+    void skinnedWindowKeepsFontsAndTitles_data() {
+        QTest::addColumn<bool>("skinned");
+        QTest::newRow("plain") << false;
+        QTest::newRow("skinned") << true;
+    }
+    void skinnedWindowKeepsFontsAndTitles() {
+        QFETCH(bool, skinned);
+        const auto unskin = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        if (skinned) attachSkin(*qApp);
+        MainWindow w;
+        w.Form_Load();
+
+        // The address is shown in bold Tahoma 10.5 pt, in the box's edit field too.
+        const QFont shown = w.cmbAddr()->lineEdit()->font();
+        QVERIFY(shown.bold());
+        QCOMPARE(shown.pointSizeF(), 10.5);
+        QCOMPARE(shown.family(), QStringLiteral("Tahoma"));
+
+        for (int tab = MainWindow::TabSite; tab <= MainWindow::TabTools; ++tab) {
+            w.selectTab(tab);
+            for (QGroupBox* g : w.findChildren<QGroupBox*>()) {
+                if (!g->isVisible() || g->title().isEmpty()) continue;
+                QStyleOptionGroupBox opt;
+                opt.initFrom(g);
+                opt.text = g->title();
+                opt.lineWidth = 1;
+                opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+                opt.textAlignment = g->alignment();
+                const QRect title = g->style()->subControlRect(QStyle::CC_GroupBox, &opt,
+                                                               QStyle::SC_GroupBoxLabel, g);
+                for (QWidget* c : g->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    QVERIFY2(!c->isVisible() || !c->geometry().intersects(title),
+                             qPrintable(QStringLiteral("tab %1: \"%2\" covered by %3")
+                                            .arg(tab)
+                                            .arg(g->title(), c->objectName())));
+            }
+        }
     }
 
     void lastToolTipWins() {
