@@ -17,6 +17,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -364,10 +365,11 @@ private slots:
         m_proxy->routePrefix("toolbarqueries.google.com", prPath,
                              R::ok(FixtureProxy::fixture(QStringLiteral("site2/pagerank.txt"))));
 
-        query(QStringLiteral("http://Tarnick-Demo.cn"));
+        m_w->cmbAddr()->setEditText(QStringLiteral("http://Tarnick-Demo.cn"));
+        QTest::keyClick(m_w->cmbAddr()->lineEdit(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
 
-        // One press: the sixteen requests in slot order, then the PageRank request.
+        // One press of Enter: the sixteen requests in slot order, then the PageRank request.
         const QList<FixtureProxy::Request> sent = m_proxy->requests();
         QCOMPARE(sent.size(), 17);
         QList<QByteArray> sentPaths;
