@@ -110,6 +110,9 @@ void MainWindow::buildUi() {
                                     QStringLiteral("站长 · SEO 工具集"), QColor(0x1f, 0x6f, 0xc5),
                                     QColor(0x0b, 0x3d, 0x7a)));
     m_picture1->setToolTip(QStringLiteral("查看更新历史，功能说明及注意事项请点击"));
+    // The pictures are links that show no text of their own.
+    m_picture1->setAccessibleName(QStringLiteral("洛岑网络工具箱"));
+    m_picture1->setAccessibleDescription(m_picture1->toolTip());
     m_picture1->installEventFilter(this);
 
     m_picture2 = makeLink(new QLabel(central));
@@ -119,6 +122,8 @@ void MainWindow::buildUi() {
         m_picture2->size(), QStringLiteral("收录 · 反链 · 排名 · PR 一目了然"),
         QStringLiteral("七大搜索引擎收录与反向链接、关键词排名、友情链接检查、页面分析、编码转换"),
         QColor(0x2e, 0x8b, 0x57), QColor(0x12, 0x5a, 0x3c)));
+    m_picture2->setAccessibleName(QStringLiteral("收录 · 反链 · 排名 · PR 一目了然"));
+    m_picture2->setAccessibleDescription(QStringLiteral("作者主页"));
     m_picture2->installEventFilter(this);
 
     m_tab1 = new QTabBar(central);

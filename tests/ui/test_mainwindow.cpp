@@ -7,6 +7,7 @@
 #include "ui/clstip.h"
 #include "ui/mainwindow.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
@@ -242,6 +243,21 @@ private slots:
                                             .arg(tab)
                                             .arg(g->title(), c->objectName())));
             }
+        }
+    }
+
+    // The frame's links and buttons tell a screen reader what they are, also
+    // the pictures that show no text of their own.
+    void frameControlsHaveAccessibleNames() {
+        MainWindow w;
+        w.Form_Load();
+        for (const char* name :
+             {"Picture1", "Picture2", "Label18", "Label10", "cmdQuery", "cmdManage"}) {
+            auto* c = w.findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(c, name);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
+            QVERIFY(a);
+            QVERIFY2(!a->text(QAccessible::Name).trimmed().isEmpty(), name);
         }
     }
 
