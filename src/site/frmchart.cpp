@@ -129,6 +129,10 @@ void frmChart::Form_Load() {
     const QString urls =
         readIni(QStringLiteral("common"), QStringLiteral("urls"), paths::configPath());
     if (!urls.isEmpty()) m_combo2->addItems(urls.split(u'|'));
+    // Filling a list selects its first entry; nothing is chosen until the
+    // user (or a change cell) chooses.
+    m_combo1->setCurrentIndex(-1);
+    m_combo2->setCurrentIndex(-1);
 }
 
 void frmChart::Command1_Click() {

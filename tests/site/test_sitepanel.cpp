@@ -710,7 +710,13 @@ private slots:
         QCOMPARE(chart.Combo1()->itemText(6), QStringLiteral("必应"));
         QCOMPARE(chart.Combo2()->count(), 3);
         QCOMPARE(chart.Command1()->text(), QStringLiteral("显示"));
-        // No site chosen: nothing happens.
+        // A fresh window has neither an engine nor a site chosen: nothing happens.
+        QCOMPARE(chart.Combo1()->currentText(), QString());
+        QCOMPARE(chart.Combo2()->currentText(), QString());
+        chart.Combo1()->setCurrentIndex(0);
+        chart.Command1()->click();
+        QVERIFY(!chart.MSChart1()->isVisibleTo(&chart));
+        // An empty entry chosen: nothing happens either.
         chart.Combo2()->setCurrentIndex(1);
         chart.Command1()->click();
         QVERIFY(!chart.MSChart1()->isVisibleTo(&chart));
