@@ -24,6 +24,9 @@ void FriendLinksPanel::setUpColumns() {
                             QStringLiteral("GGPR"), QStringLiteral("alexa"),
                             QStringLiteral("有无反链")});
     // Widths in the list's own units (twips): 550 and 2800; the rest default.
+    // The header's own minimum (worked out from its font) would widen the
+    // narrow first column; its two characters fit in the given width.
+    m_lv1->header()->setMinimumSectionSize(qMin(m_lv1->header()->minimumSectionSize(), 550 / 15));
     m_lv1->setColumnWidth(0, 550 / 15);
     m_lv1->setColumnWidth(1, 2800 / 15);
 }

@@ -3,6 +3,7 @@
 #include "app/skin.h"
 #include "fixtureproxy.h"
 #include "friendlinks/friendlinkspanel.h"
+#include "net/hosts.h"
 #include "net/transferslot.h"
 #include "ui/clstip.h"
 #include "ui/mainwindow.h"
@@ -77,6 +78,50 @@ private slots:
             headers << lv->headerItem()->text(i);
         QCOMPARE(headers, QStringList({"序号", "本站友情链接列表", "百度收录", "百度快照", "GGPR",
                                        "alexa", "有无反链"}));
+        // 550 and 2,800 twips; the other five keep the default width.
+        QCOMPARE(lv->columnWidth(0), 36);
+        QCOMPARE(lv->columnWidth(1), 186);
+        for (int i = 3; i < 7; ++i)
+            QCOMPARE(lv->columnWidth(i), lv->columnWidth(2));
+    }
+
+    void loadCreatesSlotsAndAsksForTheStartPage() {
+        FixtureProxy proxy;
+        proxy.install();
+        MainWindow w;
+        QSignalSpy inet1(w.Inet1(), &net::SlotGroup::stateChanged);
+        w.Form_Load();
+        for (int i = 1; i <= 22; ++i)
+            QVERIFY2(w.findChild<net::TransferSlot*>(QStringLiteral("Inet1(%1)").arg(i)),
+                     qPrintable(QString::number(i)));
+        QVERIFY(!w.findChild<net::TransferSlot*>(QStringLiteral("Inet1(23)")));
+        QVERIFY(w.findChild<net::TransferSlot*>(QStringLiteral("inetUpdate")));
+
+        // One plain GET of the maker's start-up page, without the browser
+        // header lines; its answer (here a 404) reaches no site slot.
+        QVERIFY(proxy.waitForRequests(1));
+        const auto sent = proxy.requestsTo(hosts::host(hosts::Role::MakerStartup));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().method, QByteArray("GET"));
+        QVERIFY(!sent.first().header("Accept").contains("image/gif"));
+        QVERIFY(!sent.first().header("User-Agent").contains("MSIE"));
+        QVERIFY(!inet1.wait(300));
+        QCOMPARE(proxy.requestCount(), 1);
+    }
+
+    void unloadCancelsTheUpdateTransfer() {
+        FixtureProxy proxy;
+        proxy.install();
+        proxy.route(hosts::host(hosts::Role::MakerUpdate), QStringLiteral("/"),
+                    FixtureProxy::Reply::delayed(200, "1.0.1"));
+        MainWindow w;
+        w.Form_Load();
+        QSignalSpy update(w.inetUpdate(), &net::TransferSlot::stateChanged);
+        QVERIFY(w.inetUpdate()->issue(hosts::base(hosts::Role::MakerUpdate) + "/"));
+        QVERIFY(proxy.waitForRequests(2));
+        w.close();
+        QVERIFY(!w.inetUpdate()->isBusy());
+        QVERIFY(!update.wait(600));
     }
 
     void loadUrls_data() {
