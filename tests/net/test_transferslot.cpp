@@ -67,6 +67,7 @@ private slots:
     void busySlotRefuses();
     void cancelReportsNothing();
     void cancelWhileFinishing();
+    void headerBlocksAreExact();
     void headerLinesReachServer_data();
     void headerLinesReachServer();
     void urlOnTheWire_data();
@@ -166,6 +167,7 @@ void TestTransferSlot::transportFailuresEndInError_data() {
     QTest::addColumn<QString>("failure");
     QTest::newRow("refused") << "refused";
     QTest::newRow("stalled") << "stall";
+    QTest::newRow("stalled mid-body") << "stallMidBody";
     QTest::newRow("closed without answer") << "fail";
     QTest::newRow("cut off mid-body") << "truncate";
 }
@@ -182,6 +184,9 @@ void TestTransferSlot::transportFailuresEndInError() {
             QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", closed));
     } else if (failure == "stall") {
         proxy->route("www.soso.com", "/q", Reply::stall());
+    } else if (failure == "stallMidBody") {
+        // The head and a first piece arrive, then nothing for ten seconds.
+        proxy->route("www.soso.com", "/q", Reply::inPieces(QByteArray(5000, 'x'), 1000, 10000));
     } else if (failure == "fail") {
         proxy->route("www.soso.com", "/q", Reply::fail());
     } else {
@@ -189,7 +194,8 @@ void TestTransferSlot::transportFailuresEndInError() {
     }
 
     TransferSlot slot(5);
-    slot.setTimeoutMs(failure == "stall" ? 300 : 5000);
+    QCOMPARE(slot.timeoutMs(), 60000); // the default
+    slot.setTimeoutMs(failure.startsWith("stall") ? 300 : 5000);
     QSignalSpy spy(&slot, &TransferSlot::stateChanged);
     QVERIFY(slot.issue("http://www.soso.com/q"));
     QVERIFY(spy.wait(8000));
@@ -276,6 +282,24 @@ void TestTransferSlot::cancelWhileFinishing() {
     disconnect(conn);
     QVERIFY(!spy.wait(300));
     QCOMPARE(spy.size(), 0);
+}
+
+void TestTransferSlot::headerBlocksAreExact() {
+    const QString ua = QStringLiteral(
+        "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR 1.1.4322; "
+        ".NET CLR 2.0.50727; .NET CLR 3.0.4506.2152; .NET CLR 3.5.30729)");
+    const QString accept = QStringLiteral(
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+        "application/x-shockwave-flash, application/x-ms-application, application/x-ms-xbap, "
+        "application/vnd.ms-xpsdocument, application/xaml+xml, application/msword, "
+        "application/vnd.ms-excel, application/vnd.ms-powerpoint, */*");
+    const QString shortAccept = QStringLiteral(
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+        "application/x-shockwave-flash, application/x-ms-application, application/x-ms-xbap, "
+        "application/vnd.ms-xpsdocument, application/xaml+xml, */*");
+    QCOMPARE(net::userAgentLine(), ua);
+    QCOMPARE(net::browserHeaders(), ua + "\r\n" + accept);
+    QCOMPARE(net::browserHeadersShortAccept(), ua + "\r\n" + shortAccept);
 }
 
 void TestTransferSlot::headerLinesReachServer_data() {
