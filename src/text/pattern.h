@@ -27,7 +27,8 @@ public:
     bool test(const QString& subject) const;
     // Position of the first match, -1 when there is none.
     qsizetype firstPosition(const QString& subject) const;
-    // Every match replaced; "$1" style references as QRegularExpression takes them.
+    // Every match replaced. Captures are referenced as \1 (the literal "\\1"),
+    // as QString::replace takes them; "$1" stays plain text.
     QString replaceAll(const QString& subject, const QString& replacement) const;
 
     // "\uXXXX" -> "\x{XXXX}"; everything else unchanged.

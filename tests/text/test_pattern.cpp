@@ -48,6 +48,9 @@ private slots:
         Pattern p(QStringLiteral("<[^>]+>"));
         QCOMPARE(p.replaceAll(QStringLiteral("<b>约</b>1,230<i>个</i>"), QString()),
                  QStringLiteral("约1,230个"));
+        Pattern ref(QStringLiteral("(a)"));
+        QCOMPARE(ref.replaceAll(QStringLiteral("ab"), QStringLiteral("\\1\\1$1")),
+                 QStringLiteral("aa$1b"));
     }
 };
 
