@@ -16,6 +16,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QFrame>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -435,6 +437,11 @@ private slots:
         QCOMPARE(m_w->toolTip()->attachedControl(), panel()->Picture7());
         QCOMPARE(m_w->toolTip()->toolTipText(),
                  QStringLiteral("首页不在第一位\r\n快照日期：2010-1-28"));
+        // The count fills the whole box: resting the mouse on it shows the balloon.
+        QLabel* count = cell(0, 0);
+        QHelpEvent rest(QEvent::ToolTip, QPoint(4, 4), count->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(count, &rest);
+        QVERIFY(m_w->toolTip()->balloon() && m_w->toolTip()->balloon()->isVisible());
 
         // A second query with other figures.
         m_proxy->route("www.baidu.com", "/s?wd=site%3ATarnick-Demo.cn",
