@@ -2,6 +2,7 @@
 #include "ui/mainwindow.h"
 #include "ui/prograssbar.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QSignalSpy>
@@ -71,6 +72,9 @@ private slots:
         QCOMPARE(bar.label()->y(), top);
         QCOMPARE(bar.label()->y(), (40 - bar.label()->height()) / 2);
         QCOMPARE(bar.label()->x(), 2);
+        // The caption is what a screen reader hears for the bar.
+        QCOMPARE(QAccessible::queryAccessibleInterface(&bar)->text(QAccessible::Name),
+                 QStringLiteral("6"));
     }
 
     void clickSignal() {
