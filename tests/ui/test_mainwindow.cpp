@@ -69,6 +69,49 @@ private slots:
                  QStringLiteral("http://"));
     }
 
+    // Places from the layout's twips (15 to a pixel); -1 where the size is free.
+    void frameLayout_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        QTest::newRow("Picture1") << 1 << "Picture1" << QRect(25, 12, 234, 60);
+        QTest::newRow("Picture2") << 1 << "Picture2" << QRect(315, 12, 468, 60);
+        QTest::newRow("Tab1") << 1 << "Tab1" << QRect(5, 85, 788, -1);
+        QTest::newRow("Frame1(1)") << 1 << "Frame1(1)" << QRect(9, 110, -1, -1);
+        QTest::newRow("cmbAddr") << 1 << "cmbAddr" << QRect(194, 20, 296, -1);
+        QTest::newRow("cmdQuery") << 1 << "cmdQuery" << QRect(493, 20, -1, -1);
+        QTest::newRow("cmdManage") << 1 << "cmdManage" << QRect(557, 20, -1, -1);
+        QTest::newRow("Label18") << 1 << "Label18" << QRect(9, 63, -1, -1);
+        QTest::newRow("Frame2") << 1 << "Frame2" << QRect(10, 84, -1, -1);
+        QTest::newRow("lblUpdate") << 1 << "lblUpdate" << QRect(7, 563, -1, -1);
+        QTest::newRow("Label2") << 1 << "Label2" << QRect(432, 563, -1, -1);
+        QTest::newRow("Frame1(2)") << 2 << "Frame1(2)" << QRect(9, 110, -1, -1);
+        QTest::newRow("Frame1(3)") << 3 << "Frame1(3)" << QRect(10, 84, -1, -1);
+        QTest::newRow("Frame3") << 4 << "Frame3" << QRect(9, -1, -1, -1);
+        QTest::newRow("Frame4") << 6 << "Frame4" << QRect(9, -1, -1, -1);
+    }
+    void frameLayout() {
+        QFETCH(int, tab);
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        MainWindow w;
+        w.Form_Load();
+        QCOMPARE(w.size(), QSize(798, 611));
+        w.selectTab(tab);
+        auto* c = w.findChild<QWidget*>(name);
+        QVERIFY(c);
+        QVERIFY(c->isVisibleTo(&w));
+        QCOMPARE(c->x(), rect.x());
+        if (rect.y() >= 0) QCOMPARE(c->y(), rect.y());
+        if (rect.width() >= 0) QCOMPARE(c->width(), rect.width());
+        if (rect.height() >= 0) QCOMPARE(c->height(), rect.height());
+        // Nothing of the frame sticks out of the window or below the tab pane.
+        const QRect inWindow(c->mapTo(&w, QPoint(0, 0)), c->size());
+        QVERIFY(w.rect().contains(inWindow));
+        if (name != "lblUpdate" && name != "Label2" && !name.startsWith("Picture"))
+            QVERIFY2(inWindow.bottom() <= 561, qPrintable(QString::number(inWindow.bottom())));
+    }
+
     void friendLinkColumns() {
         MainWindow w;
         w.Form_Load();
