@@ -7,15 +7,25 @@
 #include <QApplication>
 #include <QNetworkProxyFactory>
 
+// The hand-over of a self-update shows no window, so it runs without the GUI
+// (and without needing a display).
+static int handOver(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    paths::init(QCoreApplication::applicationDirPath());
+    return startup::runHandOver(QCoreApplication::arguments(),
+                                QCoreApplication::applicationFilePath());
+}
+
 int main(int argc, char* argv[]) {
+    QStringList rawArgs;
+    for (int i = 0; i < argc; ++i)
+        rawArgs << QString::fromLocal8Bit(argv[i]);
+    if (startup::isHandOver(rawArgs)) return handOver(argc, argv);
+
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("tarnick"));
     app.setApplicationVersion(QStringLiteral(TARNICK_VERSION));
-
     paths::init(QCoreApplication::applicationDirPath());
-    const QStringList args = QCoreApplication::arguments();
-    if (startup::isHandOver(args))
-        return startup::runHandOver(args, QCoreApplication::applicationFilePath());
 
     QtDialogs dialogBackend;
     startup::releaseAll();

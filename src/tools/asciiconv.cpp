@@ -1,7 +1,7 @@
 #include "tools/asciiconv.h"
 
 #include "text/gbk.h"
-#include "tools/spaces.h"
+#include "text/spaces.h"
 
 #include <cmath>
 
@@ -127,7 +127,7 @@ bool chrCodesToChars(const QString& text, QString* result, QString* error) {
 
 AsciiConversion asciiConvert(const QString& source) {
     AsciiConversion r;
-    const QString trimmed = tools::trimSpaces(source);
+    const QString trimmed = text::trimSpaces(source);
     if (trimmed.isEmpty()) return r;
     if (trimmed.left(3).compare(QLatin1String("chr"), Qt::CaseInsensitive) == 0) {
         r.kind = chrCodesToChars(source, &r.text, &r.error) ? AsciiConversion::ToChars

@@ -2,7 +2,7 @@
 
 #include "text/gbk.h"
 #include "text/pattern.h"
-#include "tools/spaces.h"
+#include "text/spaces.h"
 
 namespace {
 
@@ -81,15 +81,15 @@ QString qqdlLink(const QString& address) {
 }
 
 QString thunderAddress(const QString& boxText) {
-    QString d = cutAtNul(tools::trimSpaces(lastDecoding(QStringLiteral("thunder"), boxText)));
+    QString d = cutAtNul(text::trimSpaces(lastDecoding(QStringLiteral("thunder"), boxText)));
     if (d.size() >= 4) d = d.mid(2, d.size() - 4); // the "AA" and "ZZ" wrapper
-    return tools::trimSpaces(d);
+    return text::trimSpaces(d);
 }
 
 QString flashgetAddress(const QString& boxText) {
     QString d = lastDecoding(QStringLiteral("flashget"), boxText);
     d.remove(QStringLiteral("[FLASHGET]"), Qt::CaseSensitive);
-    return cutAtNul(tools::trimSpaces(d));
+    return cutAtNul(text::trimSpaces(d));
 }
 
 QString qqdlAddress(const QString& boxText) {
@@ -103,7 +103,7 @@ LinkConversion convertOnce(const std::array<QString, 4>& boxes, bool mayRepeat) 
     r.boxes = boxes;
     int filled = 0, last = -1;
     for (int i = 0; i < 4; ++i)
-        if (!tools::isBlank(boxes[i])) {
+        if (!text::isBlank(boxes[i])) {
             ++filled;
             last = i;
         }

@@ -1,7 +1,7 @@
 #include "tools/md5tool.h"
 
 #include "text/gbk.h"
-#include "tools/spaces.h"
+#include "text/spaces.h"
 
 #include <QCryptographicHash>
 
@@ -13,7 +13,7 @@ QString Md5_String_Calc(const QString& SourceString, int Num) {
 }
 
 QString md5Display(const QString& text, bool sixteenDigits, bool upperCase) {
-    if (tools::isBlank(text)) return QString();
+    if (text::isBlank(text)) return QString();
     const QString digest = Md5_String_Calc(text, sixteenDigits ? 16 : 32);
     return upperCase ? digest : digest.toLower();
 }

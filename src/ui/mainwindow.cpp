@@ -10,6 +10,7 @@
 #include "net/hosts.h"
 #include "net/transferslot.h"
 #include "site/sitepanel.h"
+#include "text/spaces.h"
 #include "tools/toolspanel.h"
 #include "ui/clstip.h"
 
@@ -302,7 +303,7 @@ void MainWindow::Tab1_Click() {
 }
 
 QString MainWindow::normalizeAddress(const QString& text) {
-    QString s = text.trimmed();
+    QString s = text::trimSpaces(text);
     if (s.left(4).compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) s = s.mid(7);
     return s;
 }
@@ -313,7 +314,7 @@ QString MainWindow::normalizeAddress() const {
 
 void MainWindow::cmdQuery_Click() {
     m_analysis->Text2()->setPlainText(QStringLiteral("正在查询...\r\n"));
-    if (m_cmbAddr->currentText().trimmed().isEmpty()) return;
+    if (text::isBlank(m_cmbAddr->currentText())) return;
     switch (currentTab()) {
     case TabFriendLinks:
         friendSiteAddress = normalizeAddress();

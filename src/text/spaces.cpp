@@ -1,6 +1,6 @@
-#include "tools/spaces.h"
+#include "text/spaces.h"
 
-namespace tools {
+namespace text {
 
 QString trimSpaces(const QString& text) {
     qsizetype a = 0, b = text.size();
@@ -17,4 +17,4 @@ bool isBlank(const QString& text) {
     return true;
 }
 
-} // namespace tools
+} // namespace text

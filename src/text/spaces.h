@@ -2,11 +2,12 @@
 
 #include <QString>
 
-// Small text helpers shared by the converters.
-namespace tools {
+// Blank handling as the address boxes and converters want it: blanks are
+// spaces (U+0020) only, not tabs or line breaks.
+namespace text {
 
 // Removes leading and trailing spaces (U+0020 only, not other white space).
 QString trimSpaces(const QString& text);
 bool isBlank(const QString& text);
 
-} // namespace tools
+} // namespace text

@@ -1,0 +1,44 @@
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestProgram : public QObject {
+    Q_OBJECT
+
+    // The program with no display at all: a GUI start would fail at once.
+    static QProcessEnvironment noDisplay() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
+
+private slots:
+    void handOverNeedsNoDisplay() {
+        // Without a target the hand-over ends cleanly, and it never got as far
+        // as the GUI: no platform plugin was asked for.
+        QProcess p;
+        p.setProcessEnvironment(noDisplay());
+        p.start(QStringLiteral(TARNICK_EXE), {QStringLiteral("/update")});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(!p.readAllStandardError().contains("platform plugin"), "GUI was started");
+    }
+
+    void normalStartWantsTheGui() {
+        // The same environment without "/update" does try to open the window,
+        // which is what makes the case above meaningful.
+        QProcess p;
+        p.setProcessEnvironment(noDisplay());
+        p.start(QStringLiteral(TARNICK_EXE), {QStringLiteral("/UPDATE"), QStringLiteral("x")});
+        QVERIFY(p.waitForFinished(10000));
+        QVERIFY(p.exitStatus() == QProcess::CrashExit || p.exitCode() != 0);
+        QVERIFY(p.readAllStandardError().contains("platform plugin"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "test_program.moc"
