@@ -246,6 +246,9 @@ private slots:
                                                         << "/a.com";
         QTest::newRow("bare host") << "a.com/x"
                                    << "a.com/x";
+        // Only blanks are trimmed; a tab stays part of the address.
+        QTest::newRow("tab is no blank") << "\ta.com "
+                                         << "\ta.com";
     }
     void normalizeAddress() {
         QFETCH(QString, typed);
