@@ -1,6 +1,5 @@
 #include "text/gbk.h"
 
-#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -14,11 +13,14 @@ namespace {
 constexpr char16_t NoChar = 0xFFFD;
 
 // The character of every single byte and lead/trail pair, and the code of
-// every character some code decodes to, built once on first use.
+// every character, built once on first use. Codes of characters that no code
+// decodes to are asked of the converter the first time they are met and kept.
+// The program's text work runs on the UI thread only.
 struct Table {
     std::array<char16_t, 256> single{};
     std::unique_ptr<char16_t[]> pairs{new char16_t[126 * 256]};
-    std::unique_ptr<quint16[]> codes{new quint16[0x10000]()}; // 0: no code decodes to it
+    std::unique_ptr<quint16[]> codes{new quint16[0x10000]()}; // 0: not known yet
+    QStringEncoder encoder{"GBK", QStringConverter::Flag::Stateless};
 
     Table() {
         QStringDecoder dec("GBK", QStringConverter::Flag::Stateless);
@@ -44,51 +46,60 @@ struct Table {
         for (int i = 126 * 256 - 1; i >= 0; --i)
             if (pairs[i] != NoChar) codes[pairs[i]] = quint16(((i / 256 + 0x81) << 8) | (i % 256));
     }
+
+    // The code of a character (not a surrogate); "?" for one GBK cannot hold.
+    quint16 codeOf(char16_t c) {
+        quint16& code = codes[c];
+        if (code == 0) {
+            const QChar ch(c);
+            const QByteArray bytes = encoder.encode(QStringView(&ch, 1));
+            if (encoder.hasError() || bytes.isEmpty() || bytes.size() > 2) {
+                code = '?';
+                // The error flag sticks: start the next question afresh.
+                encoder = QStringEncoder("GBK", QStringConverter::Flag::Stateless);
+            } else {
+                code = bytes.size() == 1 ? uchar(bytes[0])
+                                         : quint16((uchar(bytes[0]) << 8) | uchar(bytes[1]));
+            }
+        }
+        return code;
+    }
 };
 
-const Table& table() {
-    static const Table t;
+Table& table() {
+    static Table t;
     return t;
-}
-
-QByteArray encodeOne(QStringView ch) {
-    QStringEncoder one("GBK", QStringConverter::Flag::Stateless);
-    const QByteArray bytes = one.encode(ch);
-    if (one.hasError() || bytes.isEmpty() || bytes.size() > 2) return QByteArrayLiteral("?");
-    return bytes;
 }
 
 } // namespace
 
 QByteArray encode(const QString& text) {
-    // The converter is fast on text it can take whole.
-    QStringEncoder whole("GBK", QStringConverter::Flag::Stateless);
-    QByteArray out = whole.encode(text);
-    if (!whole.hasError()) return out;
-    // Some character has no place in the code page: go again through the
-    // table and write "?" for each one that fails.
-    out.clear();
-    out.reserve(text.size() * 2);
-    const Table& t = table();
-    QHash<char16_t, QByteArray> others; // characters no code decodes to, asked once each
     const QChar* p = text.constData();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    while (i < n && p[i].unicode() < 0x80)
+        ++i;
+    if (i == n) return text.toLatin1();
+    QByteArray out(n * 2, Qt::Uninitialized);
+    char* o = out.data();
+    for (qsizetype k = 0; k < i; ++k)
+        *o++ = char(p[k].unicode());
+    Table& t = table();
+    for (; i < n; ++i) {
         const char16_t c = p[i].unicode();
         if (c < 0x80) {
-            out.append(char(c));
+            *o++ = char(c);
         } else if (p[i].isSurrogate()) {
-            out.append('?');
+            // Outside the code page's reach: one "?" for the whole pair.
+            *o++ = '?';
             if (p[i].isHighSurrogate() && i + 1 < n && p[i + 1].isLowSurrogate()) ++i;
-        } else if (const quint16 code = t.codes[c]) {
-            if (code > 0xFF) out.append(char(code >> 8));
-            out.append(char(code & 0xFF));
         } else {
-            auto it = others.find(c);
-            if (it == others.end()) it = others.insert(c, encodeOne(QStringView(p + i, 1)));
-            out.append(*it);
+            const quint16 code = t.codeOf(c);
+            if (code > 0xFF) *o++ = char(code >> 8);
+            *o++ = char(code & 0xFF);
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "text/gbk.h"
 
+#include <QStringEncoder>
+
 #include <QtTest>
 
 class TestGbk : public QObject {
@@ -36,6 +38,27 @@ private slots:
         for (QChar ch : text)
             expected += ch.unicode() == 0x0E01 ? QByteArray("?") : gbk::encode(QString(ch));
         QCOMPARE(gbk::encode(text), expected);
+    }
+
+    void everyCharacterAsTheConverterHasIt() {
+        // The table must give exactly the converter's bytes for every
+        // character of the basic plane, alone and inside a longer text.
+        QStringEncoder enc("GBK", QStringConverter::Flag::Stateless);
+        QString all;
+        QByteArray expected;
+        for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
+            if (QChar::isSurrogate(c)) continue;
+            const QChar ch(char16_t(c), 0);
+            QByteArray one = enc.encode(QStringView(&ch, 1));
+            if (enc.hasError() || one.isEmpty() || one.size() > 2) {
+                one = "?";
+                enc = QStringEncoder("GBK", QStringConverter::Flag::Stateless);
+            }
+            QCOMPARE(gbk::encode(QString(ch)), one);
+            all += ch;
+            expected += one;
+        }
+        QCOMPARE(gbk::encode(all), expected);
     }
 
     void bytesToText() {
