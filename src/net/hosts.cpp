@@ -4,30 +4,54 @@ namespace hosts {
 
 QString host(Role role) {
     switch (role) {
-    case Role::AlexaData: return QStringLiteral("data.alexa.com");
-    case Role::AlexaInfo: return QStringLiteral("cn.alexa.com");
-    case Role::Sogou: return QStringLiteral("www.sogou.com");
-    case Role::ChinaRank: return QStringLiteral("www.chinarank.org.cn");
-    case Role::Baidu: return QStringLiteral("www.baidu.com");
-    case Role::GoogleHk: return QStringLiteral("www.google.com.hk");
-    case Role::YahooCn: return QStringLiteral("sitemap.cn.yahoo.com");
-    case Role::Soso: return QStringLiteral("www.soso.com");
-    case Role::Youdao: return QStringLiteral("www.youdao.com");
-    case Role::BingCn: return QStringLiteral("cn.bing.com");
-    case Role::GooglePageRank: return QStringLiteral("toolbarqueries.google.com");
-    case Role::Whois: return QStringLiteral("whois.webhosting.info");
-    case Role::IpLocation: return QStringLiteral("www.ip138.com");
-    case Role::MobileArea: return QStringLiteral("www.chinamobile.com");
-    case Role::MakerHome: return QStringLiteral("www.luocen.invalid");
-    case Role::MakerProduct: return QStringLiteral("tools.luocen.invalid");
-    case Role::MakerStartup: return QStringLiteral("start.luocen.invalid");
-    case Role::MakerUpdate: return QStringLiteral("update.luocen.invalid");
-    case Role::Advert: return QStringLiteral("ad.luocen.invalid");
-    case Role::DotNetDownload: return QStringLiteral("download.microsoft.com");
+    case Role::AlexaData:
+        return QStringLiteral("data.alexa.com");
+    case Role::AlexaInfo:
+        return QStringLiteral("cn.alexa.com");
+    case Role::Sogou:
+        return QStringLiteral("www.sogou.com");
+    case Role::ChinaRank:
+        return QStringLiteral("www.chinarank.org.cn");
+    case Role::Baidu:
+        return QStringLiteral("www.baidu.com");
+    case Role::GoogleHk:
+        return QStringLiteral("www.google.com.hk");
+    case Role::GoogleCn:
+        return QStringLiteral("g.cn");
+    case Role::YahooCn:
+        return QStringLiteral("sitemap.cn.yahoo.com");
+    case Role::Soso:
+        return QStringLiteral("www.soso.com");
+    case Role::Youdao:
+        return QStringLiteral("www.youdao.com");
+    case Role::BingCn:
+        return QStringLiteral("cn.bing.com");
+    case Role::GooglePageRank:
+        return QStringLiteral("toolbarqueries.google.com");
+    case Role::Whois:
+        return QStringLiteral("whois.webhosting.info");
+    case Role::IpLocation:
+        return QStringLiteral("www.ip138.com");
+    case Role::MobileArea:
+        return QStringLiteral("www.chinamobile.com");
+    case Role::MakerHome:
+        return QStringLiteral("www.luocen.invalid");
+    case Role::MakerProduct:
+        return QStringLiteral("tools.luocen.invalid");
+    case Role::MakerStartup:
+        return QStringLiteral("start.luocen.invalid");
+    case Role::MakerUpdate:
+        return QStringLiteral("update.luocen.invalid");
+    case Role::Advert:
+        return QStringLiteral("ad.luocen.invalid");
+    case Role::DotNetDownload:
+        return QStringLiteral("download.microsoft.com");
     }
     return {};
 }
 
-QString base(Role role) { return QStringLiteral("http://") + host(role); }
+QString base(Role role) {
+    return QStringLiteral("http://") + host(role);
+}
 
 } // namespace hosts

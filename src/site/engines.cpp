@@ -9,10 +9,8 @@ const std::array<Engine, EngineCount>& engines() {
     static const std::array<Engine, EngineCount> table{{
         {QStringLiteral("百度"), QStringLiteral("lblBaidu"), QStringLiteral("baidusite"),
          QStringLiteral("bakdulink"), 4, 5, hosts::base(Role::Baidu)},
-        // No separate role for Google's short home page for China: the Hong
-        // Kong search host serves the same home page.
         {QStringLiteral("谷歌"), QStringLiteral("lblGoogle"), QStringLiteral("googlesite"),
-         QStringLiteral("googlelink"), 6, 7, hosts::base(Role::GoogleHk)},
+         QStringLiteral("googlelink"), 6, 7, hosts::base(Role::GoogleCn)},
         {QStringLiteral("雅虎"), QStringLiteral("lblYahoo"), QStringLiteral("yahoosite"),
          QStringLiteral("yahoolink"), 8, 9, hosts::base(Role::YahooCn)},
         {QStringLiteral("搜狗"), QStringLiteral("lblSougou"), QStringLiteral("sougousite"),

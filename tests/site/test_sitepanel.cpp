@@ -655,11 +655,13 @@ private slots:
         QTest::mouseClick(bar(3), Qt::LeftButton);
         QTest::mouseClick(bar(4), Qt::LeftButton);
         QTest::mouseClick(bar(1), Qt::LeftButton);
+        QTest::mouseClick(label("Label1(1)"), Qt::LeftButton);
         QTest::mouseClick(label("Label1(2)"), Qt::LeftButton);
         QTest::mouseClick(label("Label1(8)"), Qt::LeftButton);
         QCOMPARE(m_opened, (QStringList{r[3].url, r[1].url, r[12].url, r[1].url,
                                         QStringLiteral("http://cn.alexa.com/siteinfo/example.com"),
-                                        r[2].url, QStringLiteral("http://sitemap.cn.yahoo.com")}));
+                                        r[2].url, QStringLiteral("http://g.cn"),
+                                        QStringLiteral("http://sitemap.cn.yahoo.com")}));
     }
 
     void chartFromChangeCell() {
