@@ -27,7 +27,7 @@ QString host(Role role) {
     case Role::BingCn:
         return QStringLiteral("cn.bing.com");
     case Role::GooglePageRank:
-        return QStringLiteral("toolbarqueries.google.com");
+        return QStringLiteral("www.google.cn");
     case Role::Whois:
         return QStringLiteral("whois.webhosting.info");
     case Role::IpLocation:

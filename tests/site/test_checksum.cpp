@@ -78,7 +78,7 @@ private slots:
 
     void requestLine() {
         QCOMPARE(site::pageRankRequestUrl(QStringLiteral("http://abc"), QStringLiteral("6123")),
-                 QStringLiteral("http://toolbarqueries.google.com/search?client=navclient-auto"
+                 QStringLiteral("http://www.google.cn/search?client=navclient-auto"
                                 "&features=Rank:&q=info:http://abc&ch=6123"));
         const QStringList lines = site::pageRankHeaders().split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 2);

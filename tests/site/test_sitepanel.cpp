@@ -130,7 +130,7 @@ class TestSitePanel : public QObject {
                              R::ok(page("s15_bing_site.html")));
         m_proxy->routePrefix("cn.bing.com", "/search?form=QBLH&filt=all&q=link",
                              R::ok(page("s16_bing_link.html")));
-        m_proxy->routePrefix("toolbarqueries.google.com", "/search", R::ok(page("pagerank.txt")));
+        m_proxy->routePrefix("www.google.cn", "/search", R::ok(page("pagerank.txt")));
     }
 
 private slots:
@@ -237,7 +237,7 @@ private slots:
             QVERIFY2(seen == 1, qPrintable(r.url));
         }
         // The PageRank request: checksum of the address with "http://" in front.
-        const auto pr = m_proxy->requestsTo(QStringLiteral("toolbarqueries.google.com"));
+        const auto pr = m_proxy->requestsTo(QStringLiteral("www.google.cn"));
         QCOMPARE(pr.size(), 1);
         CheckSum c;
         QCOMPARE(pr[0].pathAndQuery,
@@ -364,7 +364,7 @@ private slots:
                            R::ok(FixtureProxy::fixture(QStringLiteral("site2/") + e.file)));
         const QString prPath = QStringLiteral(
             "/search?client=navclient-auto&features=Rank:&q=info:http://Tarnick-Demo.cn&ch=");
-        m_proxy->routePrefix("toolbarqueries.google.com", prPath,
+        m_proxy->routePrefix("www.google.cn", prPath,
                              R::ok(FixtureProxy::fixture(QStringLiteral("site2/pagerank.txt"))));
 
         m_w->cmbAddr()->setEditText(QStringLiteral("http://Tarnick-Demo.cn"));
@@ -394,7 +394,7 @@ private slots:
             }
         }
         const FixtureProxy::Request& pr = sent.last();
-        QCOMPARE(pr.host, QStringLiteral("toolbarqueries.google.com"));
+        QCOMPARE(pr.host, QStringLiteral("www.google.cn"));
         QCOMPARE(
             pr.pathAndQuery,
             prPath.toLatin1() +
@@ -455,7 +455,7 @@ private slots:
         m_proxy->route("www.chinarank.org.cn", QString::fromLatin1(expected[2].pathAndQuery),
                        R::ok(gbk::encode(QStringLiteral(
                            "<span>当前排名：</span><span class=\"rank_font_y2\">7000</span>"))));
-        m_proxy->routePrefix("toolbarqueries.google.com", prPath, R::ok("Rank_1:1:5"));
+        m_proxy->routePrefix("www.google.cn", prPath, R::ok("Rank_1:1:5"));
         query(QStringLiteral("Tarnick-Demo.cn"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
         const struct {
@@ -520,7 +520,7 @@ private slots:
                              R::ok(page("empty.html")));
         m_proxy->routePrefix("data.alexa.com", "/data/", R::ok(page("empty.html")));
         m_proxy->routePrefix("www.chinarank.org.cn", "/overview/", R::withStatus(404, "gone"));
-        m_proxy->routePrefix("toolbarqueries.google.com", "/search", R::ok("<html>error</html>"));
+        m_proxy->routePrefix("www.google.cn", "/search", R::ok("<html>error</html>"));
         query(QStringLiteral("example.com"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
 
@@ -554,7 +554,7 @@ private slots:
     void stalledServices() {
         using R = FixtureProxy::Reply;
         m_proxy->routePrefix("www.baidu.com", "/s?wd=site", R::stall());
-        m_proxy->routePrefix("toolbarqueries.google.com", "/search", R::stall());
+        m_proxy->routePrefix("www.google.cn", "/search", R::stall());
         panel()->setPageRankTimeoutMs(800);
         query(QStringLiteral("example.com"));
         // The PageRank wait ends by its time-out ...
@@ -626,16 +626,16 @@ private slots:
         QCOMPARE(panel()->ggPr(QStringLiteral("example.com")),
                  QStringLiteral("请安装.NET Framework 2.0"));
         // No PageRank request went out.
-        QVERIFY(m_proxy->requestsTo(QStringLiteral("toolbarqueries.google.com")).isEmpty());
+        QVERIFY(m_proxy->requestsTo(QStringLiteral("www.google.cn")).isEmpty());
 
         // A factory that works again is tried on the next request.
         panel()->setComponentFactory([] { return std::make_unique<CheckSum>(); });
         QCOMPARE(panel()->ggPr(QStringLiteral("example.com")), QStringLiteral("6"));
         // ggPr passes its argument unchanged.
-        const auto pr = m_proxy->requestsTo(QStringLiteral("toolbarqueries.google.com"));
+        const auto pr = m_proxy->requestsTo(QStringLiteral("www.google.cn"));
         QCOMPARE(pr.size(), 1);
         QVERIFY(pr[0].pathAndQuery.contains("&q=info:example.com&ch="));
-        m_proxy->routePrefix("toolbarqueries.google.com", "/search", FixtureProxy::Reply::ok(""));
+        m_proxy->routePrefix("www.google.cn", "/search", FixtureProxy::Reply::ok(""));
         QCOMPARE(panel()->ggPr(QStringLiteral("example.com")), QStringLiteral("0"));
     }
 
