@@ -179,6 +179,9 @@ QFrame* SitePanel::buildRankBox(int index, int x) {
 
     auto* bar = new PrograssBar(box);
     bar->setObjectName(QStringLiteral("Pb%1").arg(index + 1));
+    static const char* const ranks[] = {"Google PageRank", "搜狗评级", "Alexa世界排名",
+                                        "ChinaRank中国排名"};
+    bar->setAccessibleDescription(QString::fromUtf8(ranks[index]));
     bar->setGeometry(8, 40, BoxWidth - 16, 22);
     bar->setForeColor(QColor(255, 0, 0));
     bar->setFontSize(9.75);
@@ -258,6 +261,9 @@ QFrame* SitePanel::buildTable(int table, int y) {
             }
             auto* l = new QLabel(host);
             l->setObjectName(indexed(eng[size_t(e)].labelArray, element));
+            // The figure is the label's text; say what it is a figure of.
+            static const char* const rows[] = {"收录数量", "反向链接", "收录变化", "反向变化"};
+            l->setAccessibleDescription(eng[size_t(e)].caption + QString::fromUtf8(rows[element]));
             l->setGeometry(r);
             l->setAlignment(Qt::AlignCenter);
             l->setCursor(Qt::PointingHandCursor);

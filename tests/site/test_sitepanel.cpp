@@ -168,6 +168,10 @@ private slots:
         QCOMPARE(p->title(), QStringLiteral("查询结果"));
         QCOMPARE(p->size(), QSize(760, 358));
         const QStringList headings{"百度", "谷歌", "雅虎", "搜狗", "搜搜", "有道", "必应"};
+        // Empty cells still tell a screen reader what they hold.
+        QCOMPARE(cell(1, 3)->accessibleDescription(), QStringLiteral("谷歌反向变化"));
+        QCOMPARE(cell(0, 0)->accessibleDescription(), QStringLiteral("百度收录数量"));
+        QCOMPARE(bar(2)->accessibleDescription(), QStringLiteral("搜狗评级"));
         for (int i = 0; i < 20; ++i)
             QVERIFY(label(QStringLiteral("Label1(%1)").arg(i))->isVisibleTo(p));
         for (int e = 0; e < 7; ++e) {
