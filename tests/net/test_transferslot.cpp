@@ -490,10 +490,8 @@ void TestTransferSlot::collectionStopsWhenSlotGoes() {
     QByteArray collected;
     QString collectedText;
     bool handled = false;
-    connect(&group, &net::SlotGroup::stateChanged, this, [&](int index, int state) {
-        if (state != StateCompleted) return;
-        TransferSlot* slot = group.at(index);
-        // Something that runs while the collector lets the event loop run.
+    // Something that runs while the collector lets the event loop run.
+    auto interruptSoon = [&](TransferSlot* slot) {
         QTimer::singleShot(0, this, [&, slot] {
             if (what == "cancel")
                 slot->cancel();
@@ -502,6 +500,11 @@ void TestTransferSlot::collectionStopsWhenSlotGoes() {
             else
                 group.recreate();
         });
+    };
+    connect(&group, &net::SlotGroup::stateChanged, this, [&](int index, int state) {
+        if (state != StateCompleted) return;
+        TransferSlot* slot = group.at(index);
+        interruptSoon(slot);
         collected = net::collectBytes(slot);
         handled = true;
     });
@@ -516,14 +519,7 @@ void TestTransferSlot::collectionStopsWhenSlotGoes() {
     connect(&group, &net::SlotGroup::stateChanged, this, [&](int index, int state) {
         if (state != StateCompleted) return;
         TransferSlot* slot = group.at(index);
-        QTimer::singleShot(0, this, [&, slot] {
-            if (what == "cancel")
-                slot->cancel();
-            else if (what == "reissue")
-                QVERIFY(slot->issue("http://www.baidu.com/next"));
-            else
-                group.recreate();
-        });
+        interruptSoon(slot);
         collectedText = net::collectText(slot);
         handled = true;
     });
