@@ -6,12 +6,15 @@ namespace {
 Backend* g_backend = nullptr;
 }
 
-void setBackend(Backend* b) { g_backend = b; }
-Backend* backend() { return g_backend; }
+void setBackend(Backend* b) {
+    g_backend = b;
+}
+Backend* backend() {
+    return g_backend;
+}
 
 Answer show(const Message& m) {
-    if (!g_backend)
-        return m.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    if (!g_backend) return m.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     return g_backend->show(m);
 }
 
@@ -33,13 +36,13 @@ bool question(const QString& text, const QString& caption) {
     return show(m) == Answer::Yes;
 }
 
-bool input(const QString& prompt, const QString& title, const QString& defaultText,
-           QString* text) {
-    if (!g_backend)
-        return false;
+bool input(const QString& prompt, const QString& title, const QString& defaultText, QString* text) {
+    if (!g_backend) return false;
     return g_backend->input(Input{prompt, title, defaultText}, text);
 }
 
-QString applicationTitle() { return QStringLiteral("洛岑网络工具箱"); }
+QString applicationTitle() {
+    return QStringLiteral("洛岑网络工具箱");
+}
 
 } // namespace dialogs

@@ -17,7 +17,7 @@ struct Message {
     QString caption;
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
-    int timeoutMs = 0;        // closes by itself after this long; 0 = stays
+    int timeoutMs = 0; // closes by itself after this long; 0 = stays
     bool applicationModal = true;
 };
 
@@ -44,8 +44,7 @@ Answer show(const Message& message);
 void message(const QString& text, const QString& caption = QString(), int timeoutMs = 0,
              Icon icon = Icon::None);
 bool question(const QString& text, const QString& caption = QString());
-bool input(const QString& prompt, const QString& title, const QString& defaultText,
-           QString* text);
+bool input(const QString& prompt, const QString& title, const QString& defaultText, QString* text);
 
 // The caption used when a box names none.
 QString applicationTitle();

@@ -1,25 +1,25 @@
 #include "fakedialogs.h"
 
-FakeDialogs::FakeDialogs() : m_previous(dialogs::backend()) { dialogs::setBackend(this); }
+FakeDialogs::FakeDialogs() : m_previous(dialogs::backend()) {
+    dialogs::setBackend(this);
+}
 
-FakeDialogs::~FakeDialogs() { dialogs::setBackend(m_previous); }
+FakeDialogs::~FakeDialogs() {
+    dialogs::setBackend(m_previous);
+}
 
 dialogs::Answer FakeDialogs::show(const dialogs::Message& message) {
     shown.append(message);
-    if (!answers.isEmpty())
-        return answers.takeFirst();
+    if (!answers.isEmpty()) return answers.takeFirst();
     return message.buttons == dialogs::Buttons::YesNo ? dialogs::Answer::Yes : dialogs::Answer::Ok;
 }
 
 bool FakeDialogs::input(const dialogs::Input& in, QString* text) {
     asked.append(in);
-    if (inputAnswers.isEmpty())
-        return false;
+    if (inputAnswers.isEmpty()) return false;
     const QString a = inputAnswers.takeFirst();
-    if (a.isNull())
-        return false;
-    if (text)
-        *text = a;
+    if (a.isNull()) return false;
+    if (text) *text = a;
     return true;
 }
 
