@@ -2,19 +2,21 @@
 
 namespace text {
 
+QStringView trimSpaces(QStringView text) {
+    while (!text.isEmpty() && text.front() == u' ')
+        text = text.mid(1);
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    return text;
+}
+
 QString trimSpaces(const QString& text) {
-    qsizetype a = 0, b = text.size();
-    while (a < b && text.at(a) == u' ')
-        ++a;
-    while (b > a && text.at(b - 1) == u' ')
-        --b;
-    return (a == 0 && b == text.size()) ? text : text.mid(a, b - a);
+    const QStringView trimmed = trimSpaces(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 bool isBlank(const QString& text) {
-    for (QChar c : text)
-        if (c != u' ') return false;
-    return true;
+    return trimSpaces(QStringView(text)).isEmpty();
 }
 
 } // namespace text

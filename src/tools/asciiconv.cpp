@@ -27,14 +27,6 @@ char16_t* writeInt(char16_t* o, int v) {
     return o;
 }
 
-QStringView trimSpaces(QStringView v) {
-    while (!v.isEmpty() && v.front() == u' ')
-        v = v.mid(1);
-    while (!v.isEmpty() && v.back() == u' ')
-        v.chop(1);
-    return v;
-}
-
 // A piece's number: decimal, sign, fraction and exponent allowed, white space
 // around it.
 bool readNumber(QStringView text, double* value) {
@@ -99,7 +91,7 @@ bool chrCodesToChars(const QString& text, QString* result, QString* error) {
     for (;;) {
         qsizetype end = text.indexOf(u'&', start);
         if (end < 0) end = text.size();
-        const QStringView piece = trimSpaces(all.mid(start, end - start));
+        const QStringView piece = text::trimSpaces(all.mid(start, end - start));
         // From after the first "(" up to, not including, the last character.
         const qsizetype open = piece.indexOf(u'(');
         const qsizetype count = piece.size() - (open + 1) - 1;
