@@ -11,7 +11,7 @@
 #include "site/sitepanel.h"
 #include "text/gbk.h"
 #include "ui/mainwindow.h"
-#include "ui/prograssbar.h"
+#include "ui/textprogressbar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,7 +26,7 @@ constexpr int AnswerDelayMs = 300;
 
 bool settled(MainWindow* w) {
     const QString pending = site::Pending;
-    for (PrograssBar* bar : w->findChildren<PrograssBar*>())
+    for (TextProgressBar* bar : w->findChildren<TextProgressBar*>())
         if (bar->caption() == pending) return false;
     for (QLabel* l : w->sitePanel()->findChildren<QLabel*>())
         if (l->text() == pending) return false;
@@ -44,13 +44,13 @@ void BM_SiteQuery(benchmark::State& state) {
     });
     MainWindow w;
     w.show();
-    w.sitePanel()->setPageRankTimeoutMs(5000);
-    w.cmbAddr()->setEditText(QStringLiteral("example.com"));
+    w.pageRank()->setTimeoutMs(5000);
+    w.addressBox()->setEditText(QStringLiteral("example.com"));
     double worst = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        w.cmdQuery_Click();
+        w.onQueryClicked();
         while (!settled(&w) && t.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const double s = t.nsecsElapsed() / 1e9;

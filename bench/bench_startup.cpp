@@ -22,7 +22,7 @@ static int child(int argc, char** argv) {
     MainWindow::setUpFonts();
     attachSkin(app);
     MainWindow w;
-    w.Form_Load();
+    w.load();
     QCoreApplication::processEvents();
     return w.isVisible() ? 0 : 1;
 }

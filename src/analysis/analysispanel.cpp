@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-AnalysisPanel::AnalysisPanel(MainWindow* main, QWidget* parent)
-    : QFrame(parent), m_main(main), m_text2(new QPlainTextEdit(this)) {
+AnalysisPanel::AnalysisPanel(ToolHost* host, QWidget* parent)
+    : QFrame(parent), m_host(host), m_text2(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("Frame3"));
     setFrameShape(QFrame::NoFrame);
     m_text2->setObjectName(QStringLiteral("Text2"));

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "ui/toolhost.h"
+
 #include <QFrame>
 
-class MainWindow;
 class QPlainTextEdit;
 
 // The page-analysis tab (container Frame3); Text2 is its report box.
-class AnalysisPanel : public QFrame {
+class AnalysisPanel : public QFrame, public ToolPanel {
     Q_OBJECT
 public:
-    explicit AnalysisPanel(MainWindow* main, QWidget* parent = nullptr);
+    explicit AnalysisPanel(ToolHost* host, QWidget* parent = nullptr);
 
     QPlainTextEdit* Text2() const { return m_text2; }
 
 private:
-    MainWindow* m_main;
+    ToolHost* m_host;
     QPlainTextEdit* m_text2;
 };

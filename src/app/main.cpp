@@ -34,6 +34,6 @@ int main(int argc, char* argv[]) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     MainWindow w;
-    w.Form_Load();
+    w.load();
     return app.exec();
 }

@@ -1,11 +1,14 @@
 #include "friendlinks/friendlinkspanel.h"
 
+#include "net/transferslot.h"
+#include "site/requests.h"
+
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-FriendLinksPanel::FriendLinksPanel(MainWindow* main, QWidget* parent)
-    : QFrame(parent), m_main(main), m_lv1(new QTreeWidget(this)) {
+FriendLinksPanel::FriendLinksPanel(ToolHost* host, QWidget* parent)
+    : QFrame(parent), m_host(host), m_lv1(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("Frame1(3)"));
     setFrameShape(QFrame::NoFrame);
     m_lv1->setObjectName(QStringLiteral("Lv1"));
@@ -29,4 +32,13 @@ void FriendLinksPanel::setUpColumns() {
     m_lv1->header()->setMinimumSectionSize(qMin(m_lv1->header()->minimumSectionSize(), 550 / 15));
     m_lv1->setColumnWidth(0, 550 / 15);
     m_lv1->setColumnWidth(1, 2800 / 15);
+}
+
+void FriendLinksPanel::runQuery() {
+    m_friendSiteAddress = site::normalizeAddress(m_host->addressText());
+    // Not cancelled first: while the previous home page is still on its way,
+    // the slot refuses and that earlier answer is the one handled.
+    if (net::SlotGroup* group = m_host->siteSlots())
+        if (net::TransferSlot* slot = group->at(19))
+            slot->issue(m_friendSiteAddress, QStringLiteral("Get"));
 }

@@ -1,6 +1,6 @@
 #include "keyword/keywordpanel.h"
 
-KeywordPanel::KeywordPanel(MainWindow* main, QWidget* parent) : QFrame(parent), m_main(main) {
+KeywordPanel::KeywordPanel(ToolHost* host, QWidget* parent) : QFrame(parent), m_host(host) {
     setObjectName(QStringLiteral("framKeywords"));
     setFrameShape(QFrame::NoFrame);
 }

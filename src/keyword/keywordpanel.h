@@ -1,15 +1,15 @@
 #pragma once
 
+#include "ui/toolhost.h"
+
 #include <QFrame>
 
-class MainWindow;
-
 // The keyword-ranking tab (container framKeywords).
-class KeywordPanel : public QFrame {
+class KeywordPanel : public QFrame, public ToolPanel {
     Q_OBJECT
 public:
-    explicit KeywordPanel(MainWindow* main, QWidget* parent = nullptr);
+    explicit KeywordPanel(ToolHost* host, QWidget* parent = nullptr);
 
 private:
-    MainWindow* m_main;
+    ToolHost* m_host;
 };

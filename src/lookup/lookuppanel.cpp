@@ -1,6 +1,6 @@
 #include "lookup/lookuppanel.h"
 
-LookupPanel::LookupPanel(MainWindow* main, QWidget* parent) : QFrame(parent), m_main(main) {
+LookupPanel::LookupPanel(ToolHost* host, QWidget* parent) : QFrame(parent), m_host(host) {
     setObjectName(QStringLiteral("Frame1(2)"));
     setFrameShape(QFrame::NoFrame);
 }

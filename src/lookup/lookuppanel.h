@@ -1,15 +1,15 @@
 #pragma once
 
+#include "ui/toolhost.h"
+
 #include <QFrame>
 
-class MainWindow;
-
 // The phone/IP location tab (container Frame1(2)).
-class LookupPanel : public QFrame {
+class LookupPanel : public QFrame, public ToolPanel {
     Q_OBJECT
 public:
-    explicit LookupPanel(MainWindow* main, QWidget* parent = nullptr);
+    explicit LookupPanel(ToolHost* host, QWidget* parent = nullptr);
 
 private:
-    MainWindow* m_main;
+    ToolHost* m_host;
 };

@@ -2,6 +2,7 @@
 
 #include "net/hosts.h"
 #include "net/transferslot.h"
+#include "text/spaces.h"
 
 namespace site {
 
@@ -63,6 +64,16 @@ QVector<SiteRequest> siteRequests(const QString& site) {
     add(15, Role::BingCn, QStringLiteral("/search?form=QBLH&filt=all&q=site:") + site, QString());
     add(16, Role::BingCn, QStringLiteral("/search?form=QBLH&filt=all&q=link:") + site, QString());
     return r;
+}
+
+} // namespace site
+
+namespace site {
+
+QString normalizeAddress(const QString& text) {
+    QString s = text::trimSpaces(text);
+    if (s.left(4).compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) s = s.mid(7);
+    return s;
 }
 
 } // namespace site

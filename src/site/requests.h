@@ -26,3 +26,12 @@ QString alexaInfoUrl(const QString& site);
 QString googleReferer();
 
 } // namespace site
+
+namespace site {
+
+// The site address of a query (searchUrl): the address text trimmed of
+// blanks, its first seven characters dropped when it begins with "http" in
+// any case.
+QString normalizeAddress(const QString& text);
+
+} // namespace site

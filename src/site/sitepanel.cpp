@@ -6,11 +6,11 @@
 #include "net/transferslot.h"
 #include "site/checksum.h"
 #include "site/engines.h"
-#include "site/frmchart.h"
+#include "site/pagerank.h"
 #include "site/parsers.h"
 #include "site/requests.h"
-#include "ui/mainwindow.h"
-#include "ui/prograssbar.h"
+#include "site/trendchartwindow.h"
+#include "ui/textprogressbar.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -23,7 +23,6 @@
 
 namespace {
 
-const QString RuntimeMissing = QStringLiteral("请安装.NET Framework 2.0");
 const QString RuntimeNotice =
     QStringLiteral("大概您没有安装.NET Framework 2.0或更高版本。\r\n"
                    "所以在查询Google PR值的时候遇到了一点问题。\r\n"
@@ -146,20 +145,19 @@ QString indexed(const QString& stem, int i) {
 
 } // namespace
 
-SitePanel::SitePanel(MainWindow* main, QWidget* parent)
-    : QGroupBox(QStringLiteral("查询结果"), parent), m_main(main) {
+SitePanel::SitePanel(ToolHost* host, QWidget* parent)
+    : QGroupBox(QStringLiteral("查询结果"), parent), m_host(host) {
     setObjectName(QStringLiteral("Frame2"));
     setFixedSize(760, 358);
     openAddress = [](const QString& address) { openInBrowser(address); };
-    m_factory = [] { return std::make_unique<CheckSum>(); };
     buildUi();
-    if (m_main && m_main->Inet1())
-        connect(m_main->Inet1(), &net::SlotGroup::stateChanged, this, &SitePanel::onStateChanged);
+    if (net::SlotGroup* group = m_host->siteSlots())
+        connect(group, &net::SlotGroup::stateChanged, this, &SitePanel::onStateChanged);
 }
 
 SitePanel::~SitePanel() = default;
 
-frmChart* SitePanel::chartWindow() const {
+TrendChartWindow* SitePanel::chartWindow() const {
     return m_chart;
 }
 
@@ -177,7 +175,7 @@ QFrame* SitePanel::buildRankBox(int index, int x) {
     logo->setGeometry(8, 4, BoxWidth - 16, 32);
     logo->setPixmap(rankLogo(logo->size(), index));
 
-    auto* bar = new PrograssBar(box);
+    auto* bar = new TextProgressBar(box);
     bar->setObjectName(QStringLiteral("Pb%1").arg(index + 1));
     static const char* const ranks[] = {"Google PageRank", "搜狗评级", "Alexa世界排名",
                                         "ChinaRank中国排名"};
@@ -310,13 +308,13 @@ void SitePanel::buildUi() {
         *members[i] = change;
     }
     for (int i = 1; i < 4; ++i) {
-        PrograssBar* bar = m_bars[size_t(i)];
+        TextProgressBar* bar = m_bars[size_t(i)];
         bar->setMouseIcon(QCursor(Qt::PointingHandCursor));
         bar->setMousePointer(99);
     }
-    connect(m_bars[1], &PrograssBar::Click, this, [this] { open(slotTag(2)); });
-    connect(m_bars[2], &PrograssBar::Click, this, [this] { open(slotTag(1)); });
-    connect(m_bars[3], &PrograssBar::Click, this, [this] { open(slotTag(3)); });
+    connect(m_bars[1], &TextProgressBar::clicked, this, [this] { open(slotTag(2)); });
+    connect(m_bars[2], &TextProgressBar::clicked, this, [this] { open(slotTag(1)); });
+    connect(m_bars[3], &TextProgressBar::clicked, this, [this] { open(slotTag(3)); });
 
     buildTable(0, UpperTableTop)->setFont(normal);
     buildTable(1, LowerTableTop)->setFont(normal);
@@ -327,18 +325,8 @@ QLabel* SitePanel::cell(int engine, int element) const {
     return m_cells[size_t(engine)][size_t(element)];
 }
 
-PrograssBar* SitePanel::Pb(int i) const {
+TextProgressBar* SitePanel::Pb(int i) const {
     return i >= 1 && i <= 4 ? m_bars[size_t(i - 1)] : nullptr;
-}
-
-void SitePanel::setComponentFactory(ComponentFactory factory) {
-    m_factory = std::move(factory);
-    m_component.reset();
-}
-
-void SitePanel::setPageRankTimeoutMs(int ms) {
-    m_pageRankTimeoutMs = ms;
-    if (m_component) m_component->setTimeoutMs(ms);
 }
 
 void SitePanel::applyChange(QLabel* label, const site::Change& change) {
@@ -354,9 +342,9 @@ void SitePanel::applyChange(QLabel* label, const site::Change& change) {
 
 void SitePanel::runQuery() {
     // 1. The snapshot balloon back to its initial state.
-    m_main->SetToolTip(m_picture7, site::SnapshotTitle, site::SnapshotNone);
+    m_host->showBalloon(m_picture7, site::SnapshotTitle, site::SnapshotNone);
     // 2. Rank bars.
-    for (PrograssBar* bar : m_bars) {
+    for (TextProgressBar* bar : m_bars) {
         bar->setValue(0);
         bar->setCaption(site::Pending);
     }
@@ -369,13 +357,13 @@ void SitePanel::runQuery() {
         }
     // 4. No answer of an earlier query may arrive any more.
     ++m_generation;
-    net::SlotGroup* inet = m_main->Inet1();
+    net::SlotGroup* inet = m_host->siteSlots();
     for (int i = site::FirstSiteSlot; i <= site::LastSiteSlot; ++i)
         if (net::TransferSlot* slot = inet->at(i)) slot->cancel();
     // 5. The site.
-    m_main->searchUrl = m_main->normalizeAddress();
+    m_searchUrl = site::normalizeAddress(m_host->addressText());
     // 6. The sixteen requests, one right after the other.
-    for (const site::SiteRequest& r : site::siteRequests(m_main->searchUrl)) {
+    for (const site::SiteRequest& r : site::siteRequests(m_searchUrl)) {
         net::TransferSlot* slot = inet->at(r.slot);
         if (!slot) continue;
         if (r.headers.isEmpty())
@@ -385,24 +373,13 @@ void SitePanel::runQuery() {
         slot->setTag(r.tag);
     }
     // 7. Frame caption.
-    setTitle(m_main->searchUrl + QStringLiteral(" 的查询结果"));
+    setTitle(m_searchUrl + QStringLiteral(" 的查询结果"));
     // 8. PageRank.
     pageRankStep();
 }
 
-bool SitePanel::ensureComponent() {
-    if (m_component) return true;
-    try {
-        m_component = m_factory ? m_factory() : nullptr;
-    } catch (...) {
-        m_component.reset();
-    }
-    if (m_component) m_component->setTimeoutMs(m_pageRankTimeoutMs);
-    return m_component != nullptr;
-}
-
 void SitePanel::runtimeMissing() {
-    m_bars[0]->setCaption(RuntimeMissing);
+    m_bars[0]->setCaption(site::RuntimeMissing);
     if (m_runtimeNotices >= MaxRuntimeNotices) return;
     ++m_runtimeNotices;
     dialogs::Message m;
@@ -410,29 +387,25 @@ void SitePanel::runtimeMissing() {
     m.caption = dialogs::applicationTitle();
     m.icon = dialogs::Icon::None;
     m.buttons = dialogs::Buttons::YesNo;
-    if (dialogs::show(m) == dialogs::Answer::Yes) emit runtimeDownloadRequested();
+    if (dialogs::show(m) == dialogs::Answer::Yes) m_host->requestRuntimeDownload();
 }
 
 void SitePanel::pageRankStep() {
-    QString u = m_main->searchUrl;
+    QString u = m_searchUrl;
     if (u.left(7).toLower() != QLatin1String("http://")) u = QStringLiteral("http://") + u;
-    if (!ensureComponent()) {
+    const quint64 generation = m_generation;
+    QPointer<SitePanel> self(this);
+    const site::PageRankClient::Answer answer = m_host->pageRank()->ask(u);
+    if (!self) return;
+    if (answer.status == site::PageRankClient::Status::RuntimeMissing) {
         runtimeMissing();
         return;
     }
-    const quint64 generation = m_generation;
-    QPointer<SitePanel> self(this);
-    QString r;
-    try {
-        r = m_component->getGooglePR(u);
-    } catch (...) {
-        if (self) runtimeMissing();
-        return;
-    }
+    const QString r = answer.text;
     // A newer query started during the wait owns the bar now.
     if (!self || generation != m_generation) return;
-    PrograssBar* bar = m_bars[0];
-    if (r == site::PageRankFailed) {
+    TextProgressBar* bar = m_bars[0];
+    if (answer.status == site::PageRankClient::Status::Failed) {
         bar->setCaption(QStringLiteral("0"));
         bar->setValue(0);
         return;
@@ -445,23 +418,11 @@ void SitePanel::pageRankStep() {
     showChange(m_lblggLast, bar->caption(), site::keys::ggPR, false);
 }
 
-QString SitePanel::ggPr(const QString& sUrl) {
-    if (!ensureComponent()) return RuntimeMissing;
-    QString r;
-    try {
-        r = m_component->getGooglePR(sUrl);
-    } catch (...) {
-        return RuntimeMissing;
-    }
-    if (r == site::PageRankFailed) return QStringLiteral("0");
-    return r.left(1);
-}
-
 void SitePanel::showChange(QLabel* label, const QString& value, const QString& key,
                            bool lowerIsBetter) {
     label->setText(QString());
     const site::Change c =
-        site::recordChange(paths::configPath(), m_main->searchUrl, key, value, lowerIsBetter);
+        site::recordChange(paths::configPath(), m_searchUrl, key, value, lowerIsBetter);
     if (c.state == site::ChangeState::OutOfRange) return;
     applyChange(label, c);
 }
@@ -469,7 +430,7 @@ void SitePanel::showChange(QLabel* label, const QString& value, const QString& k
 void SitePanel::onStateChanged(int index, int state) {
     if (index < site::FirstSiteSlot || index > site::LastSiteSlot || state != net::StateCompleted)
         return;
-    net::TransferSlot* slot = m_main->Inet1()->at(index);
+    net::TransferSlot* slot = m_host->siteSlots()->at(index);
     if (!slot) return;
     const quint64 generation = m_generation;
     QPointer<SitePanel> self(this);
@@ -492,7 +453,7 @@ void SitePanel::parseSlot(int index, const QString& body) {
     case 3: {
         const bool alexa = index == 1;
         const site::CountResult r = alexa ? site::parseAlexa(body) : site::parseChinaRank(body);
-        PrograssBar* bar = m_bars[alexa ? 2 : 3];
+        TextProgressBar* bar = m_bars[alexa ? 2 : 3];
         QLabel* change = alexa ? m_lblalexaLast : m_lblchinaLast;
         if (r.outcome == site::Outcome::Found) {
             bar->setCaption(r.value);
@@ -505,7 +466,7 @@ void SitePanel::parseSlot(int index, const QString& body) {
     }
     case 2: {
         const site::SogouRank r = site::parseSogouRank(body);
-        PrograssBar* bar = m_bars[1];
+        TextProgressBar* bar = m_bars[1];
         bar->setCaption(r.caption);
         if (r.barValue) bar->setValue(*r.barValue);
         if (r.outcome == site::Outcome::NotFound)
@@ -534,14 +495,14 @@ void SitePanel::parseCountSlot(int slot, const QString& body) {
         return;
     }
     if (slot == 4 && r.outcome == site::Outcome::Found) {
-        const site::Snapshot s = site::baiduSnapshot(cleaned, m_main->searchUrl);
-        if (s.found) m_main->SetToolTip(m_picture7, site::SnapshotTitle, s.tipText());
+        const site::Snapshot s = site::baiduSnapshot(cleaned, m_searchUrl);
+        if (s.found) m_host->showBalloon(m_picture7, site::SnapshotTitle, s.tipText());
     }
     showChange(changeCell, r.value, rule->key, false);
 }
 
 QString SitePanel::slotTag(int slot) const {
-    net::TransferSlot* s = m_main->Inet1() ? m_main->Inet1()->at(slot) : nullptr;
+    net::TransferSlot* s = m_host->siteSlots() ? m_host->siteSlots()->at(slot) : nullptr;
     return s ? s->tag() : QString();
 }
 
@@ -551,17 +512,17 @@ void SitePanel::open(const QString& address) {
 
 void SitePanel::showChartFor(int engine) {
     if (!m_chart) {
-        m_chart = new frmChart(m_main);
+        m_chart = new TrendChartWindow(m_host->hostWindow());
         m_chart->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_chart->showMaximized();
     m_chart->raise();
-    m_chart->Combo1()->setCurrentIndex(engine);
-    QComboBox* sites = m_chart->Combo2();
+    m_chart->engineBox()->setCurrentIndex(engine);
+    QComboBox* sites = m_chart->siteBox();
     for (int i = 0; i < sites->count(); ++i) {
-        if (sites->itemText(i) == m_main->searchUrl) {
+        if (sites->itemText(i) == m_searchUrl) {
             sites->setCurrentIndex(i);
-            m_chart->BeginshowChart();
+            m_chart->showSelected();
             return;
         }
     }

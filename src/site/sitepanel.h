@@ -1,6 +1,7 @@
 #pragma once
 
 #include "site/history.h"
+#include "ui/toolhost.h"
 
 #include <QGroupBox>
 #include <QPointer>
@@ -10,55 +11,48 @@
 #include <functional>
 #include <memory>
 
-class CheckSum;
-class MainWindow;
-class PrograssBar;
+class ToolHost;
+class TextProgressBar;
 class QFrame;
 class QLabel;
-class frmChart;
+class TrendChartWindow;
 
 // The first tab, "收录/排名/PR": the four rank boxes and the two result tables
 // of a site query (Frame2). It issues the sixteen requests on Inet1(1) to
 // Inet1(16) of the main window, parses their answers as they complete, shows
 // each figure with its change against the previous query and records it.
-class SitePanel : public QGroupBox {
+class SitePanel : public QGroupBox, public ToolPanel {
     Q_OBJECT
 public:
-    SitePanel(MainWindow* main, QWidget* parent);
+    SitePanel(ToolHost* host, QWidget* parent);
     ~SitePanel() override;
 
     // The site overview of a query: reset every cell, cancel and issue the
-    // sixteen requests for the main window's address, then the PageRank step.
-    void runQuery();
+    // sixteen requests for the host's address, then the PageRank step.
+    void runQuery() override;
 
-    // The PageRank text of an address for display (the friend-link checks):
-    // the first character of the answer, "0" when the service failed, or
-    // "请安装.NET Framework 2.0" when the component cannot be used.
-    QString ggPr(const QString& sUrl);
+    // The site of the current query (searchUrl), also the name of its
+    // history section.
+    QString searchUrl() const { return m_searchUrl; }
+    void setSearchUrl(const QString& site) { m_searchUrl = site; }
 
     // Shows the trend chart for engine index k (0 百度 ... 6 必应) and the
     // site of the current query, when that site is in the chart's site list.
     void showChartFor(int engine);
     // The chart window, null until first used or after it was closed.
-    frmChart* chartWindow() const;
+    TrendChartWindow* chartWindow() const;
 
     // Cells: engine 0..6 in column order, element 0 indexed pages, 1 backlinks,
     // 2 and 3 their change labels.
     QLabel* cell(int engine, int element) const;
     // Rank bars Pb1..Pb4.
-    PrograssBar* Pb(int i) const;
+    TextProgressBar* Pb(int i) const;
     QLabel* lblggLast() const { return m_lblggLast; }
     QLabel* lblSougouLast() const { return m_lblSougouLast; }
     QLabel* lblalexaLast() const { return m_lblalexaLast; }
     QLabel* lblchinaLast() const { return m_lblchinaLast; }
     QFrame* Picture7() const { return m_picture7; }
 
-    // The PageRank component is made through this factory; one that returns
-    // null or throws stands for a component that cannot be created.
-    using ComponentFactory = std::function<std::unique_ptr<CheckSum>()>;
-    void setComponentFactory(ComponentFactory factory);
-    // How long the PageRank request may take before it counts as failed.
-    void setPageRankTimeoutMs(int ms);
     // Missing-runtime notices shown in this run (at most two are shown).
     int runtimeNotices() const { return m_runtimeNotices; }
 
@@ -69,11 +63,6 @@ public:
     // Text written to a change label and its colour, as the history step
     // judged it.
     static void applyChange(QLabel* label, const site::Change& change);
-
-signals:
-    // The user agreed to download the runtime the PageRank component needs.
-    // The main window connects the runtime download window here.
-    void runtimeDownloadRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,25 +76,22 @@ private:
     void parseCountSlot(int slot, const QString& body);
     void showChange(QLabel* label, const QString& value, const QString& key, bool lowerIsBetter);
     void pageRankStep();
-    bool ensureComponent();
     void runtimeMissing();
     QString slotTag(int slot) const;
     void open(const QString& address);
 
-    MainWindow* m_main;
+    ToolHost* m_host;
+    QString m_searchUrl;
     std::array<std::array<QLabel*, 4>, 7> m_cells{};
-    std::array<PrograssBar*, 4> m_bars{};
+    std::array<TextProgressBar*, 4> m_bars{};
     std::array<QLabel*, 20> m_label1{};
     QLabel* m_lblggLast = nullptr;
     QLabel* m_lblSougouLast = nullptr;
     QLabel* m_lblalexaLast = nullptr;
     QLabel* m_lblchinaLast = nullptr;
     QFrame* m_picture7 = nullptr;
-    QPointer<frmChart> m_chart;
+    QPointer<TrendChartWindow> m_chart;
 
-    ComponentFactory m_factory;
-    std::unique_ptr<CheckSum> m_component;
-    int m_pageRankTimeoutMs = 30000;
     int m_runtimeNotices = 0;
     // Bumped by every query, so answers collected for an earlier query are
     // dropped instead of shown.

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QString>
 
+#include "site/pagerank.h"
+#include "ui/toolhost.h"
+
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -11,7 +14,7 @@ class QPushButton;
 class QTabBar;
 class QTreeWidget;
 class QWidget;
-class ClsTip;
+class BalloonTip;
 class SitePanel;
 class LookupPanel;
 class FriendLinksPanel;
@@ -26,7 +29,7 @@ class TransferSlot;
 // frmMain: the one main window. It owns the tab strip, the address row, the
 // transfer slots and one panel per tool; the query button dispatches to the
 // panel of the selected tab.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public ToolHost {
     Q_OBJECT
 public:
     // Tabs, numbered as the tab strip shows them.
@@ -43,36 +46,40 @@ public:
     // layout mapped to installed ones.
     static void setUpFonts();
 
-    void Form_Load();
+    void load();
+    // Fills the address box from the frequent-address list and the default.
     void loadUrls();
-    void SetToolTip(QWidget* cTrl, const QString& sTitle, const QString& sContent);
 
-    void cmdQuery_Click();
-    void Query() { cmdQuery_Click(); }
-    // The address box text trimmed, its first seven characters dropped when it
-    // begins with "http" in any case.
-    QString normalizeAddress() const;
-    static QString normalizeAddress(const QString& text);
+    // ToolHost
+    QString addressText() const override;
+    net::SlotGroup* siteSlots() const override { return m_siteSlots; }
+    void showBalloon(QWidget* control, const QString& title, const QString& text) override;
+    site::PageRankClient* pageRank() override { return &m_pageRank; }
+    void requestRuntimeDownload() override;
+    void reloadAddresses() override { loadUrls(); }
+    QWidget* hostWindow() override { return this; }
+
+    // The query button: dispatches to the panel of the selected tab.
+    void onQueryClicked();
 
     int currentTab() const;
     void selectTab(int tab);
 
-    // Members the tools share.
-    QString searchUrl; // site of the current site query, its history section
-    QString friendSiteAddress;
-    QString keyWordUrl;
+    net::TransferSlot* updateSlot() const { return m_updateSlot; }
+    QComboBox* addressBox() const { return m_addressBox; }
+    BalloonTip* balloon() const { return m_balloon; }
 
-    net::SlotGroup* Inet1() const { return m_inet1; }
-    net::TransferSlot* inetUpdate() const { return m_inetUpdate; }
-    QComboBox* cmbAddr() const { return m_cmbAddr; }
-    ClsTip* toolTip() const { return m_tip; }
+    SitePanel* sitePanel() const { return m_sitePanel; }
+    LookupPanel* lookupPanel() const { return m_lookupPanel; }
+    FriendLinksPanel* friendLinksPanel() const { return m_friendLinksPanel; }
+    AnalysisPanel* analysisPanel() const { return m_analysisPanel; }
+    KeywordPanel* keywordPanel() const { return m_keywordPanel; }
+    ToolsPanel* toolsPanel() const { return m_toolsPanel; }
 
-    SitePanel* sitePanel() const { return m_site; }
-    LookupPanel* lookupPanel() const { return m_lookup; }
-    FriendLinksPanel* friendLinksPanel() const { return m_friendLinks; }
-    AnalysisPanel* analysisPanel() const { return m_analysis; }
-    KeywordPanel* keywordPanel() const { return m_keyword; }
-    ToolsPanel* toolsPanel() const { return m_tools; }
+signals:
+    // A Yes on a missing-runtime question; the runtime download window
+    // answers it.
+    void runtimeDownloadRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,31 +87,33 @@ protected:
 
 private:
     void buildUi();
-    void Tab1_Click();
-    void Form_Unload();
+    void onTabChanged();
+    ToolPanel* panelOf(int tab) const;
+    void unload();
 
-    QTabBar* m_tab1 = nullptr;
+    QTabBar* m_tabs = nullptr;
     QFrame* m_tabPane = nullptr;
-    QFrame* m_frame1_1 = nullptr; // address row + tabs 1, 3, 4, 5
-    QComboBox* m_cmbAddr = nullptr;
-    QPushButton* m_cmdQuery = nullptr;
-    QPushButton* m_cmdManage = nullptr;
-    QLabel* m_label10 = nullptr;
-    QLabel* m_label18 = nullptr;
-    QLabel* m_lblUpdate = nullptr;
-    QLabel* m_label2 = nullptr;
-    QLabel* m_picture1 = nullptr;
-    QLabel* m_picture2 = nullptr;
+    QFrame* m_addressFrame = nullptr; // address row + tabs 1, 3, 4, 5
+    QComboBox* m_addressBox = nullptr;
+    QPushButton* m_queryButton = nullptr;
+    QPushButton* m_settingsButton = nullptr;
+    QLabel* m_schemeLabel = nullptr;
+    QLabel* m_advertLink = nullptr;
+    QLabel* m_updateStatus = nullptr;
+    QLabel* m_contactLine = nullptr;
+    QLabel* m_productLogo = nullptr;
+    QLabel* m_homeLogo = nullptr;
 
-    SitePanel* m_site = nullptr;
-    LookupPanel* m_lookup = nullptr;
-    FriendLinksPanel* m_friendLinks = nullptr;
-    AnalysisPanel* m_analysis = nullptr;
-    KeywordPanel* m_keyword = nullptr;
-    ToolsPanel* m_tools = nullptr;
+    SitePanel* m_sitePanel = nullptr;
+    LookupPanel* m_lookupPanel = nullptr;
+    FriendLinksPanel* m_friendLinksPanel = nullptr;
+    AnalysisPanel* m_analysisPanel = nullptr;
+    KeywordPanel* m_keywordPanel = nullptr;
+    ToolsPanel* m_toolsPanel = nullptr;
 
-    net::SlotGroup* m_inet1 = nullptr;
-    net::TransferSlot* m_inetUpdate = nullptr;
+    net::SlotGroup* m_siteSlots = nullptr;
+    net::TransferSlot* m_updateSlot = nullptr;
     net::TransferSlot* m_startPage = nullptr; // Wb1
-    ClsTip* m_tip = nullptr;
+    BalloonTip* m_balloon = nullptr;
+    site::PageRankClient m_pageRank;
 };

@@ -4,13 +4,13 @@
 #include "fixtureproxy.h"
 #include "net/transferslot.h"
 #include "site/checksum.h"
-#include "site/frmchart.h"
 #include "site/requests.h"
 #include "site/sitepanel.h"
+#include "site/trendchartwindow.h"
 #include "text/gbk.h"
-#include "ui/clstip.h"
+#include "ui/balloontip.h"
 #include "ui/mainwindow.h"
-#include "ui/prograssbar.h"
+#include "ui/textprogressbar.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>
@@ -80,8 +80,8 @@ class TestSitePanel : public QObject {
     QLabel* cell(int engine, int element) const {
         return label(Arrays[engine] + QStringLiteral("(%1)").arg(element));
     }
-    PrograssBar* bar(int i) const {
-        return m_w->findChild<PrograssBar*>(QStringLiteral("Pb%1").arg(i));
+    TextProgressBar* bar(int i) const {
+        return m_w->findChild<TextProgressBar*>(QStringLiteral("Pb%1").arg(i));
     }
     QString ini(const QString& section, const QString& key) const {
         return readIni(section, key, paths::configPath());
@@ -95,8 +95,8 @@ class TestSitePanel : public QObject {
         return true;
     }
     void query(const QString& address) {
-        m_w->cmbAddr()->setEditText(address);
-        m_w->cmdQuery_Click();
+        m_w->addressBox()->setEditText(address);
+        m_w->onQueryClicked();
     }
 
     // Every service answers from the fixture pages.
@@ -149,8 +149,8 @@ private slots:
         m_w = new MainWindow;
         m_w->show();
         for (int i = 1; i <= 16; ++i)
-            m_w->Inet1()->at(i)->setTimeoutMs(5000);
-        panel()->setPageRankTimeoutMs(3000);
+            m_w->siteSlots()->at(i)->setTimeoutMs(5000);
+        m_w->pageRank()->setTimeoutMs(3000);
         m_opened.clear();
         panel()->openAddress = [this](const QString& a) { m_opened << a; };
     }
@@ -213,7 +213,7 @@ private slots:
 
     void firstQuery() {
         query(QStringLiteral("  HTTP://Example.com  "));
-        QCOMPARE(m_w->searchUrl, QStringLiteral("Example.com"));
+        QCOMPARE(panel()->searchUrl(), QStringLiteral("Example.com"));
         QCOMPARE(panel()->title(), QStringLiteral("Example.com 的查询结果"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
 
@@ -288,9 +288,9 @@ private slots:
         QCOMPARE(ini(s, "chinaRank"), QStringLiteral(",3210"));
 
         // The snapshot balloon of the Baidu count box.
-        QCOMPARE(m_w->toolTip()->attachedControl(), panel()->Picture7());
-        QCOMPARE(m_w->toolTip()->toolTipTitle(), QStringLiteral("百度快照"));
-        QCOMPARE(m_w->toolTip()->toolTipText(),
+        QCOMPARE(m_w->balloon()->attachedControl(), panel()->Picture7());
+        QCOMPARE(m_w->balloon()->toolTipTitle(), QStringLiteral("百度快照"));
+        QCOMPARE(m_w->balloon()->toolTipText(),
                  QStringLiteral("首页在第一位\r\n快照日期：2010-1-15"));
     }
 
@@ -371,8 +371,8 @@ private slots:
         m_proxy->routePrefix("www.google.cn", prPath,
                              R::ok(FixtureProxy::fixture(QStringLiteral("site2/pagerank.txt"))));
 
-        m_w->cmbAddr()->setEditText(QStringLiteral("http://Tarnick-Demo.cn"));
-        QTest::keyClick(m_w->cmbAddr()->lineEdit(), Qt::Key_Return);
+        m_w->addressBox()->setEditText(QStringLiteral("http://Tarnick-Demo.cn"));
+        QTest::keyClick(m_w->addressBox()->lineEdit(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
 
         // One press of Enter: the sixteen requests in slot order, then the PageRank request.
@@ -438,14 +438,14 @@ private slots:
         QCOMPARE(ini(s, "alexa"), QStringLiteral(",86543"));
         QCOMPARE(ini(s, "chinaRank"), QStringLiteral(",7654"));
         // The home page's own entry is the last dated one, with snapshots before it.
-        QCOMPARE(m_w->toolTip()->attachedControl(), panel()->Picture7());
-        QCOMPARE(m_w->toolTip()->toolTipText(),
+        QCOMPARE(m_w->balloon()->attachedControl(), panel()->Picture7());
+        QCOMPARE(m_w->balloon()->toolTipText(),
                  QStringLiteral("首页不在第一位\r\n快照日期：2010-1-28"));
         // The count fills the whole box: resting the mouse on it shows the balloon.
         QLabel* count = cell(0, 0);
         QHelpEvent rest(QEvent::ToolTip, QPoint(4, 4), count->mapToGlobal(QPoint(4, 4)));
         QApplication::sendEvent(count, &rest);
-        QVERIFY(m_w->toolTip()->balloon() && m_w->toolTip()->balloon()->isVisible());
+        QVERIFY(m_w->balloon()->balloon() && m_w->balloon()->balloon()->isVisible());
 
         // A second query with other figures.
         m_proxy->route("www.baidu.com", "/s?wd=site%3ATarnick-Demo.cn",
@@ -532,7 +532,7 @@ private slots:
         QCOMPARE(cell(0, 2)->text(), QStringLiteral("没有变化"));
         QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",0"));
         // No count: the snapshot balloon stays as the query set it.
-        QCOMPARE(m_w->toolTip()->toolTipText(), QStringLiteral("\r\n没有发现快照"));
+        QCOMPARE(m_w->balloon()->toolTipText(), QStringLiteral("\r\n没有发现快照"));
         QCOMPARE(bar(2)->caption(), QStringLiteral("0"));
         QCOMPARE(cell(3, 1)->text(), QStringLiteral("0"));
         QCOMPARE(ini("example.com", "sougourank"), QStringLiteral(",0"));
@@ -559,7 +559,7 @@ private slots:
         using R = FixtureProxy::Reply;
         m_proxy->routePrefix("www.baidu.com", "/s?wd=site", R::stall());
         m_proxy->routePrefix("www.google.cn", "/search", R::stall());
-        panel()->setPageRankTimeoutMs(800);
+        m_w->pageRank()->setTimeoutMs(800);
         query(QStringLiteral("example.com"));
         // The PageRank wait ends by its time-out ...
         QCOMPARE(bar(1)->caption(), QStringLiteral("0"));
@@ -568,12 +568,12 @@ private slots:
         QTRY_COMPARE(cell(0, 1)->text(), QStringLiteral("98765"));
         QCOMPARE(cell(0, 0)->text(), Pending);
         QCOMPARE(cell(0, 2)->text(), Pending);
-        QVERIFY(m_w->Inet1()->at(4)->isBusy());
+        QVERIFY(m_w->siteSlots()->at(4)->isBusy());
         // The window still takes input: typing reaches the address box.
-        m_w->cmbAddr()->setEditText(QString());
-        m_w->cmbAddr()->setFocus();
-        QTest::keyClicks(m_w->cmbAddr(), QStringLiteral("other.cn"));
-        QCOMPARE(m_w->cmbAddr()->currentText(), QStringLiteral("other.cn"));
+        m_w->addressBox()->setEditText(QString());
+        m_w->addressBox()->setFocus();
+        QTest::keyClicks(m_w->addressBox(), QStringLiteral("other.cn"));
+        QCOMPARE(m_w->addressBox()->currentText(), QStringLiteral("other.cn"));
     }
 
     void secondPressCancelsFirst() {
@@ -609,8 +609,8 @@ private slots:
     }
 
     void missingComponent() {
-        panel()->setComponentFactory([]() -> std::unique_ptr<CheckSum> { return nullptr; });
-        QSignalSpy download(panel(), &SitePanel::runtimeDownloadRequested);
+        m_w->pageRank()->setFactory([]() -> std::unique_ptr<CheckSum> { return nullptr; });
+        QSignalSpy download(m_w, &MainWindow::runtimeDownloadRequested);
         m_dialogs->answers = {dialogs::Answer::No, dialogs::Answer::Yes};
         for (int i = 0; i < 3; ++i) {
             query(QStringLiteral("example.com"));
@@ -627,20 +627,20 @@ private slots:
         QCOMPARE(m.icon, dialogs::Icon::None);
         QCOMPARE(m.caption, dialogs::applicationTitle());
         QCOMPARE(download.count(), 1);
-        QCOMPARE(panel()->ggPr(QStringLiteral("example.com")),
+        QCOMPARE(m_w->pageRank()->ggPr(QStringLiteral("example.com")),
                  QStringLiteral("请安装.NET Framework 2.0"));
         // No PageRank request went out.
         QVERIFY(m_proxy->requestsTo(QStringLiteral("www.google.cn")).isEmpty());
 
         // A factory that works again is tried on the next request.
-        panel()->setComponentFactory([] { return std::make_unique<CheckSum>(); });
-        QCOMPARE(panel()->ggPr(QStringLiteral("example.com")), QStringLiteral("6"));
+        m_w->pageRank()->setFactory([] { return std::make_unique<CheckSum>(); });
+        QCOMPARE(m_w->pageRank()->ggPr(QStringLiteral("example.com")), QStringLiteral("6"));
         // ggPr passes its argument unchanged.
         const auto pr = m_proxy->requestsTo(QStringLiteral("www.google.cn"));
         QCOMPARE(pr.size(), 1);
         QVERIFY(pr[0].pathAndQuery.contains("&q=info:example.com&ch="));
         m_proxy->routePrefix("www.google.cn", "/search", FixtureProxy::Reply::ok(""));
-        QCOMPARE(panel()->ggPr(QStringLiteral("example.com")), QStringLiteral("0"));
+        QCOMPARE(m_w->pageRank()->ggPr(QStringLiteral("example.com")), QStringLiteral("0"));
     }
 
     void clicksOpenAddresses() {
@@ -672,16 +672,16 @@ private slots:
         writeIni("common", "urls", "a.com|example.com|b.com", paths::configPath());
         writeIni("example.com", "baidusite", ",120,118,118", paths::configPath());
         writeIni("example.com", "bakdulink", ",40,41", paths::configPath());
-        m_w->searchUrl = QStringLiteral("example.com");
+        panel()->setSearchUrl(QStringLiteral("example.com"));
         QTest::mouseClick(cell(0, 3), Qt::LeftButton);
-        frmChart* chart = panel()->chartWindow();
+        TrendChartWindow* chart = panel()->chartWindow();
         QVERIFY(chart);
         QVERIFY(chart->isVisible());
         QCOMPARE(chart->windowTitle(), QStringLiteral("收录变化趋势表"));
-        QCOMPARE(chart->Combo1()->currentText(), QStringLiteral("百度"));
-        QCOMPARE(chart->Combo2()->currentText(), QStringLiteral("example.com"));
-        QVERIFY(chart->MSChart1()->isVisible());
-        QVERIFY(chart->Combo1()->isEnabled());
+        QCOMPARE(chart->engineBox()->currentText(), QStringLiteral("百度"));
+        QCOMPARE(chart->siteBox()->currentText(), QStringLiteral("example.com"));
+        QVERIFY(chart->chartView()->isVisible());
+        QVERIFY(chart->engineBox()->isEnabled());
 
         auto* axis = qobject_cast<QBarCategoryAxis*>(chart->chart()->axes(Qt::Horizontal).first());
         QVERIFY(axis);
@@ -710,40 +710,40 @@ private slots:
         QVERIFY(names.contains("反向谷歌"));
 
         // A site outside the list opens the window without a new chart.
-        m_w->searchUrl = QStringLiteral("Example.com");
+        panel()->setSearchUrl(QStringLiteral("Example.com"));
         QTest::mouseClick(cell(2, 2), Qt::LeftButton);
-        QCOMPARE(chart->Combo1()->currentText(), QStringLiteral("雅虎"));
+        QCOMPARE(chart->engineBox()->currentText(), QStringLiteral("雅虎"));
         QCOMPARE(chart->data().siteTexts, (QStringList{"125", "130"}));
     }
 
     void chartWindowOnItsOwn() {
         writeIni("common", "urls", "a.com||example.com", paths::configPath());
-        frmChart chart;
-        QCOMPARE(chart.Combo1()->count(), 7);
-        QCOMPARE(chart.Combo1()->itemText(6), QStringLiteral("必应"));
-        QCOMPARE(chart.Combo2()->count(), 3);
-        QCOMPARE(chart.Command1()->text(), QStringLiteral("显示"));
+        TrendChartWindow chart;
+        QCOMPARE(chart.engineBox()->count(), 7);
+        QCOMPARE(chart.engineBox()->itemText(6), QStringLiteral("必应"));
+        QCOMPARE(chart.siteBox()->count(), 3);
+        QCOMPARE(chart.showButton()->text(), QStringLiteral("显示"));
         // A fresh window has neither an engine nor a site chosen: nothing happens.
-        QCOMPARE(chart.Combo1()->currentText(), QString());
-        QCOMPARE(chart.Combo2()->currentText(), QString());
-        chart.Combo1()->setCurrentIndex(0);
-        chart.Command1()->click();
-        QVERIFY(!chart.MSChart1()->isVisibleTo(&chart));
+        QCOMPARE(chart.engineBox()->currentText(), QString());
+        QCOMPARE(chart.siteBox()->currentText(), QString());
+        chart.engineBox()->setCurrentIndex(0);
+        chart.showButton()->click();
+        QVERIFY(!chart.chartView()->isVisibleTo(&chart));
         // An empty entry chosen: nothing happens either.
-        chart.Combo2()->setCurrentIndex(1);
-        chart.Command1()->click();
-        QVERIFY(!chart.MSChart1()->isVisibleTo(&chart));
+        chart.siteBox()->setCurrentIndex(1);
+        chart.showButton()->click();
+        QVERIFY(!chart.chartView()->isVisibleTo(&chart));
         // No history: one category without values.
-        chart.Combo2()->setCurrentIndex(0);
-        chart.Command1()->click();
-        QVERIFY(chart.MSChart1()->isVisibleTo(&chart));
+        chart.siteBox()->setCurrentIndex(0);
+        chart.showButton()->click();
+        QVERIFY(chart.chartView()->isVisibleTo(&chart));
         QCOMPARE(chart.data().categories, QStringList{"1次"});
         for (QAbstractSeries* s : chart.chart()->series())
             QVERIFY(static_cast<QLineSeries*>(s)->points().isEmpty());
         // The chart fills the window below the top row.
         chart.show();
         chart.resize(800, 500);
-        const QRect g = chart.MSChart1()->geometry();
+        const QRect g = chart.chartView()->geometry();
         QCOMPARE(g.top(), 28);
         QCOMPARE(g.left(), 1);
         QCOMPARE(g.width(), 798);

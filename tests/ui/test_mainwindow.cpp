@@ -5,7 +5,9 @@
 #include "friendlinks/friendlinkspanel.h"
 #include "net/hosts.h"
 #include "net/transferslot.h"
-#include "ui/clstip.h"
+#include "site/requests.h"
+#include "site/sitepanel.h"
+#include "ui/balloontip.h"
 #include "ui/mainwindow.h"
 
 #include <QAccessible>
@@ -47,7 +49,7 @@ private slots:
 
     void captionTabsAndSize() {
         MainWindow w;
-        w.Form_Load();
+        w.load();
         QCOMPARE(w.windowTitle(), QStringLiteral("洛岑网络工具箱 - 版本:V1.0.0"));
         auto* tabs = w.findChild<QTabBar*>(QStringLiteral("Tab1"));
         QVERIFY(tabs);
@@ -95,7 +97,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, rect);
         MainWindow w;
-        w.Form_Load();
+        w.load();
         QCOMPARE(w.size(), QSize(798, 611));
         w.selectTab(tab);
         auto* c = w.findChild<QWidget*>(name);
@@ -114,7 +116,7 @@ private slots:
 
     void friendLinkColumns() {
         MainWindow w;
-        w.Form_Load();
+        w.load();
         auto* lv = w.findChild<QTreeWidget*>(QStringLiteral("Lv1"));
         QStringList headers;
         for (int i = 0; i < lv->columnCount(); ++i)
@@ -132,8 +134,8 @@ private slots:
         FixtureProxy proxy;
         proxy.install();
         MainWindow w;
-        QSignalSpy inet1(w.Inet1(), &net::SlotGroup::stateChanged);
-        w.Form_Load();
+        QSignalSpy inet1(w.siteSlots(), &net::SlotGroup::stateChanged);
+        w.load();
         for (int i = 1; i <= 22; ++i)
             QVERIFY2(w.findChild<net::TransferSlot*>(QStringLiteral("Inet1(%1)").arg(i)),
                      qPrintable(QString::number(i)));
@@ -158,12 +160,12 @@ private slots:
         proxy.route(hosts::host(hosts::Role::MakerUpdate), QStringLiteral("/"),
                     FixtureProxy::Reply::delayed(200, "1.0.1"));
         MainWindow w;
-        w.Form_Load();
-        QSignalSpy update(w.inetUpdate(), &net::TransferSlot::stateChanged);
-        QVERIFY(w.inetUpdate()->issue(hosts::base(hosts::Role::MakerUpdate) + "/"));
+        w.load();
+        QSignalSpy update(w.updateSlot(), &net::TransferSlot::stateChanged);
+        QVERIFY(w.updateSlot()->issue(hosts::base(hosts::Role::MakerUpdate) + "/"));
         QVERIFY(proxy.waitForRequests(2));
         w.close();
-        QVERIFY(!w.inetUpdate()->isBusy());
+        QVERIFY(!w.updateSlot()->isBusy());
         QVERIFY(!update.wait(600));
     }
 
@@ -188,18 +190,18 @@ private slots:
         if (!defurl.isNull())
             writeIni(QStringLiteral("common"), QStringLiteral("defUrl"), defurl, ini());
         MainWindow w;
-        w.Form_Load();
+        w.load();
         QStringList got;
-        for (int i = 0; i < w.cmbAddr()->count(); ++i)
-            got << w.cmbAddr()->itemText(i);
+        for (int i = 0; i < w.addressBox()->count(); ++i)
+            got << w.addressBox()->itemText(i);
         QCOMPARE(got, items);
-        QCOMPARE(w.cmbAddr()->currentText(), text);
+        QCOMPARE(w.addressBox()->currentText(), text);
         // A reload after the list changed shows the new list only.
         writeIni(QStringLiteral("common"), QStringLiteral("urls"), QStringLiteral("x"), ini());
         writeIni(QStringLiteral("common"), QStringLiteral("defurl"), QString(), ini());
         w.loadUrls();
-        QCOMPARE(w.cmbAddr()->count(), 1);
-        QCOMPARE(w.cmbAddr()->currentText(), QStringLiteral("x"));
+        QCOMPARE(w.addressBox()->count(), 1);
+        QCOMPARE(w.addressBox()->currentText(), QStringLiteral("x"));
     }
 
     void tabsShowTheirContainers_data() {
@@ -216,7 +218,7 @@ private slots:
         QFETCH(int, tab);
         QFETCH(QStringList, shown);
         MainWindow w;
-        w.Form_Load();
+        w.load();
         w.selectTab(tab);
         const QStringList all{"Frame1(1)", "Frame1(2)", "Frame1(3)",   "Frame2",
                               "Frame3",    "Frame4",    "framKeywords"};
@@ -229,12 +231,12 @@ private slots:
 
     void emptyAddressOnlyResetsText2() {
         MainWindow w;
-        w.Form_Load();
-        w.cmbAddr()->setEditText(QStringLiteral("   "));
-        w.cmdQuery_Click();
+        w.load();
+        w.addressBox()->setEditText(QStringLiteral("   "));
+        w.onQueryClicked();
         QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->toPlainText(),
                  QStringLiteral("正在查询...\n"));
-        QVERIFY(w.searchUrl.isEmpty());
+        QVERIFY(w.sitePanel()->searchUrl().isEmpty());
     }
 
     void normalizeAddress_data() {
@@ -253,14 +255,14 @@ private slots:
     void normalizeAddress() {
         QFETCH(QString, typed);
         QFETCH(QString, site);
-        QCOMPARE(MainWindow::normalizeAddress(typed), site);
+        QCOMPARE(site::normalizeAddress(typed), site);
     }
 
     void pictureLinksOpenTheBrowser() {
         UrlRecorder rec;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &rec, "open");
         MainWindow w;
-        w.Form_Load();
+        w.load();
         for (const char* name : {"Picture1", "Picture2", "Label18"}) {
             auto* pic = w.findChild<QWidget*>(QString::fromLatin1(name));
             QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(5, 5));
@@ -278,13 +280,13 @@ private slots:
         proxy.route(QStringLiteral("www.friend.com"), QStringLiteral("/"),
                     FixtureProxy::Reply::delayed(400, "<html></html>"));
         MainWindow w;
-        w.Form_Load();
+        w.load();
         w.selectTab(MainWindow::TabFriendLinks);
-        w.cmbAddr()->setEditText(QStringLiteral(" Http://www.friend.com "));
-        QSignalSpy done(w.Inet1(), &net::SlotGroup::stateChanged);
-        QTest::keyClick(w.cmbAddr()->lineEdit(), Qt::Key_Return);
+        w.addressBox()->setEditText(QStringLiteral(" Http://www.friend.com "));
+        QSignalSpy done(w.siteSlots(), &net::SlotGroup::stateChanged);
+        QTest::keyClick(w.addressBox()->lineEdit(), Qt::Key_Return);
         // A second press while the first home page is on its way sends nothing.
-        QTest::keyClick(w.cmbAddr()->lineEdit(), Qt::Key_Enter);
+        QTest::keyClick(w.addressBox()->lineEdit(), Qt::Key_Enter);
         QVERIFY(done.wait(5000));
         QCOMPARE(done.first().at(0).toInt(), 19);
         QCOMPARE(done.first().at(1).toInt(), net::StateCompleted);
@@ -292,8 +294,8 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().method, QByteArray("GET"));
         QCOMPARE(sent.first().pathAndQuery, QByteArray("/"));
-        QCOMPARE(w.friendSiteAddress, QStringLiteral("www.friend.com"));
-        QVERIFY(w.searchUrl.isEmpty());
+        QCOMPARE(w.friendLinksPanel()->friendSiteAddress(), QStringLiteral("www.friend.com"));
+        QVERIFY(w.sitePanel()->searchUrl().isEmpty());
     }
 
     // The program runs with the released skin applied; the frame must keep
@@ -308,10 +310,10 @@ private slots:
         const auto unskin = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         if (skinned) attachSkin(*qApp);
         MainWindow w;
-        w.Form_Load();
+        w.load();
 
         // The address is shown in bold Tahoma 10.5 pt, in the box's edit field too.
-        const QFont shown = w.cmbAddr()->lineEdit()->font();
+        const QFont shown = w.addressBox()->lineEdit()->font();
         QVERIFY(shown.bold());
         QCOMPARE(shown.pointSizeF(), 10.5);
         QCOMPARE(shown.family(), QStringLiteral("Tahoma"));
@@ -341,7 +343,7 @@ private slots:
     // the pictures that show no text of their own.
     void frameControlsHaveAccessibleNames() {
         MainWindow w;
-        w.Form_Load();
+        w.load();
         for (const char* name :
              {"Picture1", "Picture2", "Label18", "Label10", "cmdQuery", "cmdManage"}) {
             auto* c = w.findChild<QWidget*>(QString::fromLatin1(name));
@@ -354,14 +356,14 @@ private slots:
 
     void lastToolTipWins() {
         MainWindow w;
-        w.Form_Load();
+        w.load();
         auto* a = w.findChild<QWidget*>(QStringLiteral("Picture1"));
         auto* b = w.findChild<QWidget*>(QStringLiteral("Picture2"));
-        w.SetToolTip(a, QStringLiteral("一"), QStringLiteral("x"));
-        w.SetToolTip(b, QStringLiteral("二"), QStringLiteral("y"));
-        QCOMPARE(w.toolTip()->attachedControl(), b);
-        QCOMPARE(w.toolTip()->toolTipTitle(), QStringLiteral("二"));
-        QCOMPARE(w.findChildren<ClsTip*>().size(), 1);
+        w.showBalloon(a, QStringLiteral("一"), QStringLiteral("x"));
+        w.showBalloon(b, QStringLiteral("二"), QStringLiteral("y"));
+        QCOMPARE(w.balloon()->attachedControl(), b);
+        QCOMPARE(w.balloon()->toolTipTitle(), QStringLiteral("二"));
+        QCOMPARE(w.findChildren<BalloonTip*>().size(), 1);
     }
 };
 

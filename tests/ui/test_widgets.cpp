@@ -1,6 +1,6 @@
-#include "ui/clstip.h"
+#include "ui/balloontip.h"
 #include "ui/mainwindow.h"
-#include "ui/prograssbar.h"
+#include "ui/textprogressbar.h"
 
 #include <QAccessible>
 #include <QHelpEvent>
@@ -29,7 +29,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, lastX);
         QFETCH(int, lastGreen);
-        const auto lines = PrograssBar::fillLines(value, width);
+        const auto lines = TextProgressBar::fillLines(value, width);
         QCOMPARE(lines.size(), count);
         QCOMPARE(lines.first().x, 0);
         QCOMPARE(lines.first().green, 255);
@@ -38,12 +38,12 @@ private slots:
     }
 
     void emptyFills() {
-        QVERIFY(PrograssBar::fillLines(0, 2085).isEmpty());
-        QVERIFY(PrograssBar::fillLines(-5, 2085).isEmpty());
+        QVERIFY(TextProgressBar::fillLines(0, 2085).isEmpty());
+        QVERIFY(TextProgressBar::fillLines(-5, 2085).isEmpty());
     }
 
     void barDrawsAndKeepsCaption() {
-        PrograssBar bar;
+        TextProgressBar bar;
         bar.resize(139, 25);
         bar.setCaption(QStringLiteral("查询中..."));
         bar.setValue(80);
@@ -64,7 +64,7 @@ private slots:
     }
 
     void captionStaysCentred() {
-        PrograssBar bar;
+        TextProgressBar bar;
         bar.resize(139, 40);
         bar.setCaption(QStringLiteral("查询中..."));
         const int top = bar.label()->y();
@@ -78,9 +78,9 @@ private slots:
     }
 
     void clickSignal() {
-        PrograssBar bar;
+        TextProgressBar bar;
         bar.resize(100, 20);
-        QSignalSpy spy(&bar, &PrograssBar::Click);
+        QSignalSpy spy(&bar, &TextProgressBar::clicked);
         QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(50, 10));
         QCOMPARE(spy.count(), 1);
     }
@@ -92,11 +92,11 @@ private slots:
         auto* b = new QLabel(QStringLiteral("b"), &window);
         b->move(0, 40);
         window.show();
-        ClsTip tip;
+        BalloonTip tip;
         tip.setParentControl(a);
         tip.setToolTipTitle(QStringLiteral("百度快照"));
         tip.setToolTipText(QStringLiteral("\r\n没有发现快照"));
-        tip.Create();
+        tip.create();
         QCOMPARE(tip.attachedControl(), a);
         QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), a->mapToGlobal(QPoint(2, 2)));
         QCoreApplication::sendEvent(a, &hover);
@@ -106,7 +106,7 @@ private slots:
 
         tip.setParentControl(b);
         tip.setToolTipTitle(QStringLiteral("second"));
-        tip.Create();
+        tip.create();
         QCOMPARE(tip.attachedControl(), b);
         QCOMPARE(b->findChildren<QFrame*>(QStringLiteral("balloon")).size(), 1);
         QCOMPARE(a->findChildren<QFrame*>(QStringLiteral("balloon")).size(), 0);

@@ -11,10 +11,10 @@ class QLabel;
 // A text progress bar: a fill of vertical lines running from bright green at
 // the left edge towards black at the right edge of the full bar, with a
 // caption label on top that is independent of the fill.
-class PrograssBar : public QWidget {
+class TextProgressBar : public QWidget {
     Q_OBJECT
 public:
-    explicit PrograssBar(QWidget* parent = nullptr);
+    explicit TextProgressBar(QWidget* parent = nullptr);
 
     // One line of the fill: its x position and its green, both in the bar's
     // own units (twips, 15 per pixel).
@@ -51,7 +51,7 @@ public:
     const QPixmap& picture() const { return m_pic; }
 
 signals:
-    void Click();
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,4 +1,4 @@
-#include "ui/clstip.h"
+#include "ui/balloontip.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -6,30 +6,30 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-ClsTip::ClsTip(QObject* parent) : QObject(parent) {}
+BalloonTip::BalloonTip(QObject* parent) : QObject(parent) {}
 
-ClsTip::~ClsTip() {
+BalloonTip::~BalloonTip() {
     destroyBalloon();
 }
 
-void ClsTip::setToolTipTitle(const QString& title) {
+void BalloonTip::setToolTipTitle(const QString& title) {
     m_title = title;
     refreshBalloon();
 }
 
-void ClsTip::setToolTipText(const QString& text) {
+void BalloonTip::setToolTipText(const QString& text) {
     m_text = text;
     refreshBalloon();
 }
 
-void ClsTip::refreshBalloon() {
+void BalloonTip::refreshBalloon() {
     if (!m_balloon) return;
     m_titleLabel->setText(m_title);
     m_textLabel->setText(m_text);
     m_balloon->adjustSize();
 }
 
-void ClsTip::destroyBalloon() {
+void BalloonTip::destroyBalloon() {
     if (m_attached) m_attached->removeEventFilter(this);
     m_attached = nullptr;
     delete m_balloon.data();
@@ -38,7 +38,7 @@ void ClsTip::destroyBalloon() {
     m_textLabel = nullptr;
 }
 
-int ClsTip::Create() {
+int BalloonTip::create() {
     destroyBalloon();
     if (!m_parentControl) return 0;
     m_attached = m_parentControl;
@@ -66,7 +66,7 @@ int ClsTip::Create() {
     return 0;
 }
 
-void ClsTip::showBalloon() {
+void BalloonTip::showBalloon() {
     if (!m_balloon || !m_attached) return;
     refreshBalloon();
     const QPoint below =
@@ -75,11 +75,11 @@ void ClsTip::showBalloon() {
     m_balloon->show();
 }
 
-void ClsTip::hideBalloon() {
+void BalloonTip::hideBalloon() {
     if (m_balloon) m_balloon->hide();
 }
 
-bool ClsTip::eventFilter(QObject* watched, QEvent* event) {
+bool BalloonTip::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_attached) {
         switch (event->type()) {
         case QEvent::ToolTip:

@@ -9,13 +9,13 @@ class QLabel;
 class QWidget;
 
 // A balloon tooltip with a title. One object shows at most one balloon: each
-// Create() drops the previous balloon and attaches a new one to the parent
+// create() drops the previous balloon and attaches a new one to the parent
 // control, which shows itself while the mouse rests over that control.
-class ClsTip : public QObject {
+class BalloonTip : public QObject {
     Q_OBJECT
 public:
-    explicit ClsTip(QObject* parent = nullptr);
-    ~ClsTip() override;
+    explicit BalloonTip(QObject* parent = nullptr);
+    ~BalloonTip() override;
 
     void setParentControl(QWidget* control) { m_parentControl = control; }
     QWidget* parentControl() const { return m_parentControl; }
@@ -24,7 +24,7 @@ public:
     void setToolTipText(const QString& text);
     QString toolTipText() const { return m_text; }
 
-    int Create();
+    int create();
 
     // The control the current balloon covers (null before the first Create).
     QWidget* attachedControl() const { return m_attached; }

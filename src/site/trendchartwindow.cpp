@@ -1,4 +1,4 @@
-#include "site/frmchart.h"
+#include "site/trendchartwindow.h"
 
 #include "app/ini.h"
 #include "app/paths.h"
@@ -72,8 +72,8 @@ void addSeries(QChart* chart, const QVector<std::optional<double>>& values, cons
 
 } // namespace
 
-frmChart::frmChart(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setObjectName(QStringLiteral("frmChart"));
+TrendChartWindow::TrendChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("TrendChartWindow"));
     setWindowTitle(QStringLiteral("收录变化趋势表"));
     resize(900, 560);
 
@@ -110,18 +110,18 @@ frmChart::frmChart(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->hide();
 
-    connect(m_command1, &QPushButton::clicked, this, &frmChart::Command1_Click);
-    Form_Load();
+    connect(m_command1, &QPushButton::clicked, this, &TrendChartWindow::onShowClicked);
+    load();
     placeChart();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-QChart* frmChart::chart() const {
+QChart* TrendChartWindow::chart() const {
     return m_view->chart();
 }
 
-void frmChart::Form_Load() {
+void TrendChartWindow::load() {
     m_combo1->clear();
     for (const site::Engine& e : site::engines())
         m_combo1->addItem(e.caption);
@@ -135,7 +135,7 @@ void frmChart::Form_Load() {
     m_combo2->setCurrentIndex(-1);
 }
 
-void frmChart::Command1_Click() {
+void TrendChartWindow::onShowClicked() {
     if (m_combo2->currentText().isEmpty() || m_combo1->currentText().isEmpty()) return;
     const int k = site::engineIndex(m_combo1->currentText());
     if (k < 0) return;
@@ -145,7 +145,8 @@ void frmChart::Command1_Click() {
     showChart(m_combo2->currentText(), e.siteKey, e.linkKey);
 }
 
-void frmChart::showChart(const QString& site, const QString& siteKey, const QString& linkKey) {
+void TrendChartWindow::showChart(const QString& site, const QString& siteKey,
+                                 const QString& linkKey) {
     const QString path = paths::configPath();
     m_data = site::chartData(readIni(site, siteKey, path), readIni(site, linkKey, path));
 
@@ -177,14 +178,14 @@ void frmChart::showChart(const QString& site, const QString& siteKey, const QStr
     m_combo2->setEnabled(true);
 }
 
-void frmChart::placeChart() {
+void TrendChartWindow::placeChart() {
     if (isMinimized()) return;
     // Below the top row, filling the rest of the window.
     m_view->setGeometry(ChartLeft, ChartTop, std::max(0, width() - 2 * ChartMargin),
                         std::max(0, height() - ChartTop - ChartMargin));
 }
 
-void frmChart::resizeEvent(QResizeEvent* event) {
+void TrendChartWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChart();
 }

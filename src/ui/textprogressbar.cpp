@@ -1,4 +1,4 @@
-#include "ui/prograssbar.h"
+#include "ui/textprogressbar.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,7 +11,7 @@ constexpr int LabelHeightTwips = 255;
 constexpr int LineStepTwips = 5;
 } // namespace
 
-PrograssBar::PrograssBar(QWidget* parent) : QWidget(parent), m_label(new QLabel(this)) {
+TextProgressBar::TextProgressBar(QWidget* parent) : QWidget(parent), m_label(new QLabel(this)) {
     m_label->setObjectName(QStringLiteral("Label1"));
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setAutoFillBackground(false);
@@ -23,7 +23,7 @@ PrograssBar::PrograssBar(QWidget* parent) : QWidget(parent), m_label(new QLabel(
     sizeLabel();
 }
 
-QVector<PrograssBar::Line> PrograssBar::fillLines(int p, int widthTwips) {
+QVector<TextProgressBar::Line> TextProgressBar::fillLines(int p, int widthTwips) {
     QVector<Line> lines;
     p = qint16(p);
     if (p == 0 || widthTwips <= 0) return lines;
@@ -36,12 +36,12 @@ QVector<PrograssBar::Line> PrograssBar::fillLines(int p, int widthTwips) {
     return lines;
 }
 
-void PrograssBar::setValue(int p) {
+void TextProgressBar::setValue(int p) {
     m_lines = fillLines(p, width() * TwipsPerPixel);
     redraw();
 }
 
-void PrograssBar::redraw() {
+void TextProgressBar::redraw() {
     m_pic = QPixmap(size().isEmpty() ? QSize(1, 1) : size());
     m_pic.fill(palette().color(QPalette::Base));
     QPainter painter(&m_pic);
@@ -53,29 +53,29 @@ void PrograssBar::redraw() {
     update();
 }
 
-QString PrograssBar::caption() const {
+QString TextProgressBar::caption() const {
     return m_label->text();
 }
 
-void PrograssBar::setCaption(const QString& caption) {
+void TextProgressBar::setCaption(const QString& caption) {
     m_label->setText(caption);
     m_label->adjustSize();
     sizeLabel();
     setAccessibleName(caption);
 }
 
-void PrograssBar::setForeColor(const QColor& color) {
+void TextProgressBar::setForeColor(const QColor& color) {
     m_foreColor = color;
     QPalette pal = m_label->palette();
     pal.setColor(QPalette::WindowText, color);
     m_label->setPalette(pal);
 }
 
-double PrograssBar::fontSize() const {
+double TextProgressBar::fontSize() const {
     return m_label->font().pointSizeF();
 }
 
-void PrograssBar::setFontSize(double points) {
+void TextProgressBar::setFontSize(double points) {
     QFont f = m_label->font();
     f.setPointSizeF(points);
     m_label->setFont(f);
@@ -83,12 +83,12 @@ void PrograssBar::setFontSize(double points) {
     sizeLabel();
 }
 
-void PrograssBar::setMouseIcon(const QCursor& cursor) {
+void TextProgressBar::setMouseIcon(const QCursor& cursor) {
     m_mouseIcon = cursor;
     if (m_mousePointer == 99) setCursor(cursor);
 }
 
-void PrograssBar::setMousePointer(int kind) {
+void TextProgressBar::setMousePointer(int kind) {
     m_mousePointer = kind;
     switch (kind) {
     case 99:
@@ -103,25 +103,25 @@ void PrograssBar::setMousePointer(int kind) {
     }
 }
 
-void PrograssBar::sizeLabel() {
+void TextProgressBar::sizeLabel() {
     const int h = LabelHeightTwips / TwipsPerPixel;
     m_label->resize(m_label->width(), h);
     m_label->move(LabelLeftTwips / TwipsPerPixel, (height() - h) / 2);
 }
 
-void PrograssBar::paintEvent(QPaintEvent*) {
+void TextProgressBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_pic);
 }
 
-void PrograssBar::resizeEvent(QResizeEvent*) {
+void TextProgressBar::resizeEvent(QResizeEvent*) {
     // The drawing area always covers the whole control; the fill is drawn
     // again at the new width the next time a value is set.
     redraw();
     sizeLabel();
 }
 
-void PrograssBar::mouseReleaseEvent(QMouseEvent* event) {
+void TextProgressBar::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit Click();
+        emit clicked();
 }

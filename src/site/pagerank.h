@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class CheckSum;
+
+namespace site {
+
+// Shown instead of a PageRank when the component cannot be used.
+inline const QString RuntimeMissing = QStringLiteral("请安装.NET Framework 2.0");
+
+// The one PageRank client of the program: it makes the component on first
+// use through a factory (tests install one that fails, standing for a
+// missing runtime) and asks it synchronously. The wait repaints the window
+// but takes no user input, and gives up after the time-out.
+class PageRankClient {
+public:
+    using Factory = std::function<std::unique_ptr<CheckSum>()>;
+
+    PageRankClient();
+    ~PageRankClient();
+    PageRankClient(const PageRankClient&) = delete;
+    PageRankClient& operator=(const PageRankClient&) = delete;
+
+    void setFactory(Factory factory);
+    void setTimeoutMs(int ms);
+    int timeoutMs() const { return m_timeoutMs; }
+
+    enum class Status { Answered, Failed, RuntimeMissing };
+    struct Answer {
+        Status status;
+        QString text; // the service's rank text when answered
+    };
+    // Asks for the PageRank of url (a full "http://" address).
+    Answer ask(const QString& url);
+
+    // The display rule of the friend-link checks: the first character of the
+    // answer, "0" when the service failed, RuntimeMissing when the component
+    // cannot be used.
+    QString ggPr(const QString& url);
+
+private:
+    bool ensureComponent();
+
+    Factory m_factory;
+    std::unique_ptr<CheckSum> m_component;
+    int m_timeoutMs = 30000;
+};
+
+} // namespace site
