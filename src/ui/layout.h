@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+// Layout units and names shared by every window and panel.
+namespace layout {
+
+// The layouts are drawn in twips, 15 to a pixel at the program's 96 dpi.
+constexpr int TwipsPerPixel = 15;
+constexpr int px(int twips) {
+    return twips / TwipsPerPixel;
+}
+inline QRect pxRect(int left, int top, int width, int height) {
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+// The object name of member i of a control array: "name(i)".
+inline QString indexedName(const QString& stem, int i) {
+    return stem + u'(' + QString::number(i) + u')';
+}
+inline QString indexedName(const char* stem, int i) {
+    return indexedName(QString::fromLatin1(stem), i);
+}
+
+} // namespace layout
