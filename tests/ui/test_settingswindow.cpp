@@ -135,15 +135,15 @@ private slots:
         QVERIFY(!frame1->isVisible());
 
         const QList<QPair<const char*, const char*>> captions{
-            {"cmdAdd", "添加"},          {"cmdRemove", "移除选中"},
-            {"cmdSet", "选中项设为默认"}, {"cmdSave", "保存现有网址"},
-            {"Command2", "退出"},        {"cmdClr", "开始清理"}};
+            {"cmdAdd", "添加"},          {"cmdRemove", "移除选中"}, {"cmdSet", "选中项设为默认"},
+            {"cmdSave", "保存现有网址"}, {"Command2", "退出"},      {"cmdClr", "开始清理"}};
         for (const auto& [name, caption] : captions)
             QCOMPARE(child<QPushButton>(name)->text(), QString::fromUtf8(caption));
         QVERIFY(child<QPushButton>("cmdAdd")->isDefault());
         const QList<QPair<const char*, const char*>> helps{
             {"Label2", "将经常查询的网址添加并保存，将更方便日后查询。"},
-            {"Label3", "要添加一个新的网址，请在左侧文本框中输入网址，并点击添加按钮或按下回车键。"},
+            {"Label3",
+             "要添加一个新的网址，请在左侧文本框中输入网址，并点击添加按钮或按下回车键。"},
             {"Label4", "要编辑现有的网址，请在左侧列表中双击要编辑的网址，并在弹出的对话框中进行"
                        "编辑，然后按下回车键。"},
             {"Label5", "要移除某个网址，请在左侧列表中选中要移除的网址，并点击“移除选中”按钮。"},
@@ -180,8 +180,8 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("no file") << QString() << QStringList();
         QTest::newRow("one address") << "[common]\nurls=a.com\n" << QStringList{"a.com"};
-        QTest::newRow("empty pieces kept")
-            << "[COMMON]\nURLS=a.com||中文.cn|\n" << QStringList{"a.com", "", "中文.cn", ""};
+        QTest::newRow("empty pieces kept") << "[COMMON]\nURLS=a.com||中文.cn|\n"
+                                           << QStringList{"a.com", "", "中文.cn", ""};
     }
     void loadSplitsTheStoredList() {
         QFETCH(QString, config);
@@ -199,15 +199,16 @@ private slots:
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("prefix in capitals dropped, then a duplicate")
-            << QString() << QStringList{"  HTTP://Example.com ", "Example.com", "http://example.com/"}
+            << QString()
+            << QStringList{"  HTTP://Example.com ", "Example.com", "http://example.com/"}
             << QStringList{"Example.com", "example.com/"};
         QTest::newRow("stored with the prefix counts as listed")
             << "http://a.com" << QStringList{"a.com", " http://A.com"}
             << QStringList{"http://a.com", "A.com"};
         QTest::newRow("capitals are another address")
             << "a.com" << QStringList{"A.COM"} << QStringList{"a.com", "A.COM"};
-        QTest::newRow("empty text added once") << "a.com" << QStringList{"", " "}
-                                               << QStringList{"a.com", ""};
+        QTest::newRow("empty text added once")
+            << "a.com" << QStringList{"", " "} << QStringList{"a.com", ""};
     }
     void addressesAdded() {
         QFETCH(QString, stored);
@@ -249,8 +250,9 @@ private slots:
         for (const char* a : {"a.com", "中文网.cn", "c.org"})
             add(QString::fromUtf8(a));
         click("cmdSave");
-        QCOMPARE(configBytes(), gbkLines("; kept\n[common]\ndefUrl=b.com\nurls=a.com|中文网.cn|c.org\n"
-                                         "[site.com]\nbaidu=1\n"));
+        QCOMPARE(configBytes(),
+                 gbkLines("; kept\n[common]\ndefUrl=b.com\nurls=a.com|中文网.cn|c.org\n"
+                          "[site.com]\nbaidu=1\n"));
         QCOMPARE(m_host->addressReloads, 1);
         QVERIFY(!m_w->frequentListChanged());
         // A saved list closes without a question.
@@ -468,8 +470,7 @@ private slots:
 
         auto* input = first->findChild<QLineEdit*>(QStringLiteral("Text1"));
         input->setText(QStringLiteral("c.com"));
-        QTest::mouseClick(first->findChild<QPushButton*>(QStringLiteral("cmdAdd")),
-                          Qt::LeftButton);
+        QTest::mouseClick(first->findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
         QCOMPARE(w.addressBox()->count(), 2);
         QTest::mouseClick(first->findChild<QPushButton*>(QStringLiteral("cmdSave")),
                           Qt::LeftButton);
