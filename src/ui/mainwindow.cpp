@@ -14,6 +14,7 @@
 #include "text/spaces.h"
 #include "tools/toolspanel.h"
 #include "ui/balloontip.h"
+#include "ui/settingswindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -215,9 +216,7 @@ void MainWindow::buildUi() {
     connect(m_addressBox, &QComboBox::editTextChanged, this, addressChanged);
     connect(m_addressBox, qOverload<int>(&QComboBox::activated), this, addressChanged);
     connect(m_queryButton, &QPushButton::clicked, this, &MainWindow::onQueryClicked);
-    connect(m_settingsButton, &QPushButton::clicked, this, [] {
-        // The settings window arrives with the frequent-address list.
-    });
+    connect(m_settingsButton, &QPushButton::clicked, this, &MainWindow::showSettings);
     onTabChanged();
 }
 
@@ -260,6 +259,18 @@ void MainWindow::loadUrls() {
         m_addressBox->setEditText(m_addressBox->itemText(0));
     else
         m_addressBox->setEditText(QString());
+}
+
+SettingsWindow* MainWindow::settingsWindow() const {
+    return m_settingsWindow;
+}
+
+void MainWindow::showSettings() {
+    // One settings window at a time; it reads config.ini afresh when created.
+    if (!m_settingsWindow) m_settingsWindow = new SettingsWindow(this, this);
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
 }
 
 QString MainWindow::addressText() const {

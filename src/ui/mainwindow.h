@@ -21,6 +21,7 @@ class FriendLinksPanel;
 class AnalysisPanel;
 class KeywordPanel;
 class ToolsPanel;
+class SettingsWindow;
 namespace net {
 class SlotGroup;
 class TransferSlot;
@@ -75,6 +76,10 @@ public:
     AnalysisPanel* analysisPanel() const { return m_analysisPanel; }
     KeywordPanel* keywordPanel() const { return m_keywordPanel; }
     ToolsPanel* toolsPanel() const { return m_toolsPanel; }
+    // frmSet, null until the "设置" button opened it or after it was closed.
+    SettingsWindow* settingsWindow() const;
+    // The "设置" button: opens the settings window, or brings it to the front.
+    void showSettings();
 
 signals:
     // A Yes on a missing-runtime question; the runtime download window
@@ -115,5 +120,6 @@ private:
     net::TransferSlot* m_updateSlot = nullptr;
     net::TransferSlot* m_startPage = nullptr; // Wb1
     BalloonTip* m_balloon = nullptr;
+    QPointer<SettingsWindow> m_settingsWindow;
     site::PageRankClient m_pageRank;
 };
