@@ -1,5 +1,6 @@
 #include "analysis/analysispanel.h"
 #include "analysis/reportbox.h"
+#include "app/paths.h"
 #include "fakedialogs.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
@@ -7,8 +8,11 @@
 #include "ui/mainwindow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -332,16 +336,62 @@ private slots:
         QCOMPARE(m_proxy->requestCount(), 1);
     }
 
-    void screenshot() {
-        routeAll(0, 0, 0);
-        prepare(QStringLiteral("www.example.com"));
+    // A reply that completes while an earlier one is still being collected
+    // waits for it: the earlier reply's blocks come first.
+    void laterReplyWaitsForEarlierOne() {
+        delete m_panel;
+        m_panel = nullptr;
+        // Connected before the panel, so this runs first on the page's
+        // completion and the front-page completion lands inside the page's
+        // collection.
+        connect(&m_host->siteSlotGroup, &net::SlotGroup::stateChanged, this,
+                [this](int index, int state) {
+                    if (index != 20 || state != net::StateCompleted) return;
+                    QMetaObject::invokeMethod(
+                        slot(22), [this] { emit slot(22)->stateChanged(22, net::StateCompleted); },
+                        Qt::QueuedConnection);
+                });
+        m_panel = new AnalysisPanel(m_host, &m_host->window);
+        m_proxy->route("www.example.com", "/", R::ok(fixture("page_gbk.html")));
+        m_host->address = QStringLiteral("www.example.com");
+        m_panel->Text3()->setText(QStringLiteral("SEO"));
+        m_panel->chkKeyword2()->setChecked(false);
+        m_panel->txtKeyword2()->setText(QStringLiteral("k"));
         m_panel->runQuery();
-        QVERIFY(settle(3));
-        QTRY_COMPARE(report().size(), (DensityBlock + MetaBlock + FrontBlock + WhoisBlock).size());
-        for (const QString& block : {DensityBlock + MetaBlock, FrontBlock, WhoisBlock})
-            QVERIFY(report().contains(block));
+        // The front-page slot was never asked, so its body is empty.
+        const QString front = blockOf(QStringLiteral("关键词 k 在百度的收录结果首页出现  ^_^"));
+        QTRY_COMPARE(report(), DensityBlock + MetaBlock + front);
+    }
+
+    // Through the main window's query button on the fourth tab.
+    void fromTheQueryButton() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        paths::init(dir.path());
+        routeAll(0, 100, 200);
+        MainWindow w;
+        w.show();
+        w.selectTab(MainWindow::TabAnalysis);
+        for (int i = 20; i <= 22; ++i)
+            w.siteSlots()->at(i)->setTimeoutMs(5000);
+        AnalysisPanel* panel = w.analysisPanel();
+        QVERIFY(panel->isVisible());
+        QPushButton* query = w.findChild<QPushButton*>("cmdQuery");
+
+        w.addressBox()->setEditText(QStringLiteral("   "));
+        QTest::mouseClick(query, Qt::LeftButton);
+        QCOMPARE(panel->Text2()->toPlainText(), QStringLiteral("正在查询...\r\n"));
+
+        w.addressBox()->setEditText(QStringLiteral("www.example.com"));
+        panel->Text3()->setText(QStringLiteral("SEO"));
+        panel->txtKeyword2()->setText(QStringLiteral("站长 工具"));
+        panel->chkWhois()->setChecked(true);
+        QTest::mouseClick(query, Qt::LeftButton);
+        QVERIFY(panel->Text2()->toPlainText().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(panel->Text2()->toPlainText(),
+                                  DensityBlock + MetaBlock + FrontBlock + WhoisBlock, 8000);
         const QString out = qEnvironmentVariable("TARNICK_SHOTS");
-        if (!out.isEmpty()) QVERIFY(m_host->window.grab().save(out + "/analysis.png"));
+        if (!out.isEmpty()) QVERIFY(w.grab().save(out + "/analysis.png"));
     }
 };
 
