@@ -363,6 +363,34 @@ private slots:
         QTRY_COMPARE(report(), DensityBlock + MetaBlock + front);
     }
 
+    // A new query while the page is still being collected: the half-read
+    // page is not judged, the new answer is.
+    void newQueryDuringCollection() {
+        delete m_panel;
+        m_panel = nullptr;
+        bool again = true;
+        connect(&m_host->siteSlotGroup, &net::SlotGroup::stateChanged, this,
+                [this, &again](int index, int state) {
+                    if (index != 20 || state != net::StateCompleted || !again) return;
+                    again = false;
+                    QMetaObject::invokeMethod(m_panel, &AnalysisPanel::runQuery,
+                                              Qt::QueuedConnection);
+                });
+        m_panel = new AnalysisPanel(m_host, &m_host->window);
+        // The title comes after several chunks of the body.
+        const QByteArray page = "<html>" + QByteArray(100 * 1024, ' ') + "<title>late</title>";
+        m_proxy->route("www.example.com", "/", R::ok(page));
+        m_host->address = QStringLiteral("www.example.com");
+        m_panel->chkKeyword2()->setChecked(false);
+        m_panel->runQuery();
+        QTRY_VERIFY(!report().isEmpty());
+        QCOMPARE(m_proxy->requestCount(), 2);
+        QCOMPARE(report(),
+                 blockOf(QStringLiteral("标题(Title)：late\t符合优化标准\r\n\r\n"
+                                        "关键词(keywords)未找到。建议设置关键词\r\n\r\n"
+                                        "描述(Description)：未找到。建议设置网站描述\r\n\r\n")));
+    }
+
     // Through the main window's query button on the fourth tab.
     void fromTheQueryButton() {
         QTemporaryDir dir;
