@@ -13,11 +13,14 @@ class ReportBox : public QPlainTextEdit {
 public:
     explicit ReportBox(QWidget* parent = nullptr);
 
-    QString toPlainText() const { return m_text; }
+    QString toPlainText() const;
     void setPlainText(const QString& text);
     // The text becomes its current text followed by more.
     void append(const QString& more);
 
 private:
     QString m_text;
+    // The document's revision when m_text last matched it; a change made
+    // around this class (through a QPlainTextEdit pointer) leaves it behind.
+    int m_revision = -1;
 };

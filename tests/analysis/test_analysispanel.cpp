@@ -151,6 +151,21 @@ private slots:
             QVERIFY2(m_panel->rect().contains(w->geometry()), qPrintable(w->objectName()));
     }
 
+    // The box gives its text back exactly as written, CR LF included.
+    void reportBoxKeepsLineBreaks() {
+        ReportBox* box = m_panel->Text2();
+        box->setPlainText(QStringLiteral("a\r\n"));
+        box->append(QStringLiteral("b\tc\r\n\r\nd"));
+        QCOMPARE(box->toPlainText(), QStringLiteral("a\r\nb\tc\r\n\r\nd"));
+        QCOMPARE(box->property("plainText").toString(), box->toPlainText());
+        QCOMPARE(box->document()->blockCount(), 4);
+        // Written around it, the box reads what the document holds.
+        static_cast<QPlainTextEdit*>(box)->setPlainText(QStringLiteral("x\r\ny"));
+        QCOMPARE(box->toPlainText(), QStringLiteral("x\ny"));
+        box->append(QStringLiteral("\r\nz"));
+        QCOMPARE(box->toPlainText(), QStringLiteral("x\ny\r\nz"));
+    }
+
     void placeholdersAndMirroring() {
         QVERIFY(QTest::qWaitForWindowActive(&m_host->window));
         QLineEdit* text3 = m_panel->Text3();
