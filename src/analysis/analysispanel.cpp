@@ -41,7 +41,6 @@ void AnalysisPanel::buildUi() {
     auto keywordBox = [this](const char* name) {
         auto* edit = new QLineEdit(analysis::KeywordPlaceholder, this);
         edit->setObjectName(QLatin1String(name));
-        edit->setAccessibleName(analysis::KeywordPlaceholder);
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this, edit] { mirror(edit); });
         return edit;
@@ -53,8 +52,9 @@ void AnalysisPanel::buildUi() {
     m_chkWhois = checkBox("chkWhois", WhoisCaption, false);
     m_chkKeyword2 = checkBox("chkKeyword2", QStringLiteral("关键词是否在百度首页"), true);
     m_txtKeyword2 = keywordBox("txtKeyword2");
-    m_text3->setAccessibleDescription(m_check1->text());
-    m_txtKeyword2->setAccessibleDescription(m_chkKeyword2->text());
+    // The boxes have no label of their own: the check box before each names it.
+    m_text3->setAccessibleName(m_check1->text());
+    m_txtKeyword2->setAccessibleName(m_chkKeyword2->text());
 
     // First row: density, its keyword, META, whois; second row: the
     // front-page check and its keyword; the report box below.
