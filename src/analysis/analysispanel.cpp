@@ -1,15 +1,190 @@
 #include "analysis/analysispanel.h"
 
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
+#include "analysis/pageanalysis.h"
+#include "app/dialogs.h"
+#include "net/transferslot.h"
+#include "text/spaces.h"
 
-AnalysisPanel::AnalysisPanel(ToolHost* host, QWidget* parent)
-    : QFrame(parent), m_host(host), m_text2(new QPlainTextEdit(this)) {
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+
+const QString WhoisCaption = QStringLiteral("Whois信息(网址须带www，如www.example.com)");
+
+// Geometry of the panel, in pixels.
+constexpr int RowHeight = 22;
+constexpr int FirstRow = 6;
+constexpr int SecondRow = FirstRow + RowHeight + 6;
+constexpr int ReportTop = SecondRow + RowHeight + 8;
+
+} // namespace
+
+AnalysisPanel::AnalysisPanel(ToolHost* host, QWidget* parent) : QFrame(parent), m_host(host) {
     setObjectName(QStringLiteral("Frame3"));
     setFrameShape(QFrame::NoFrame);
+    buildUi();
+    if (net::SlotGroup* group = m_host->siteSlots())
+        connect(group, &net::SlotGroup::stateChanged, this, &AnalysisPanel::onStateChanged);
+}
+
+void AnalysisPanel::buildUi() {
+    auto checkBox = [this](const char* name, const QString& caption, bool checked) {
+        auto* box = new QCheckBox(caption, this);
+        box->setObjectName(QLatin1String(name));
+        box->setChecked(checked);
+        box->adjustSize();
+        return box;
+    };
+    auto keywordBox = [this](const char* name) {
+        auto* edit = new QLineEdit(analysis::KeywordPlaceholder, this);
+        edit->setObjectName(QLatin1String(name));
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { mirror(edit); });
+        return edit;
+    };
+
+    m_check1 = checkBox("Check1", QStringLiteral("页面关键词密度"), true);
+    m_text3 = keywordBox("Text3");
+    m_check2 = checkBox("Check2", QStringLiteral("网页 META 信息检测"), true);
+    m_chkWhois = checkBox("chkWhois", WhoisCaption, false);
+    m_chkKeyword2 = checkBox("chkKeyword2", QStringLiteral("关键词是否在百度首页"), true);
+    m_txtKeyword2 = keywordBox("txtKeyword2");
+    // The boxes have no label of their own: the check box before each names it.
+    m_text3->setAccessibleName(m_check1->text());
+    m_txtKeyword2->setAccessibleName(m_chkKeyword2->text());
+
+    // First row: density, its keyword, META, whois; second row: the
+    // front-page check and its keyword; the report box below.
+    const int check1Width = m_check1->width();
+    const int keywordWidth = 130;
+    m_check1->setGeometry(4, FirstRow, check1Width, RowHeight);
+    m_text3->setGeometry(m_check1->geometry().right() + 4, FirstRow, keywordWidth, RowHeight);
+    m_check2->setGeometry(m_text3->geometry().right() + 16, FirstRow, m_check2->width(), RowHeight);
+    m_chkWhois->setGeometry(m_check2->geometry().right() + 16, FirstRow, m_chkWhois->width(),
+                            RowHeight);
+    m_chkKeyword2->setGeometry(4, SecondRow, m_chkKeyword2->width(), RowHeight);
+    m_txtKeyword2->setGeometry(m_chkKeyword2->geometry().right() + 4, SecondRow, keywordWidth,
+                               RowHeight);
+
+    m_text2 = new ReportBox(this);
     m_text2->setObjectName(QStringLiteral("Text2"));
-    m_text2->setReadOnly(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_text2);
+    m_text2->setAccessibleName(QStringLiteral("分析结果"));
+    // Small enough that a separator line of 90 ">" fits on one line.
+    QFont report = m_text2->font();
+    report.setPointSizeF(9);
+    m_text2->setFont(report);
+}
+
+void AnalysisPanel::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    m_text2->setGeometry(0, ReportTop, width(), std::max(0, height() - ReportTop));
+}
+
+void AnalysisPanel::runQuery() {
+    m_text2->setPlainText(QString());
+    net::SlotGroup* inet = m_host->siteSlots();
+    const QString address = text::trimSpaces(m_host->addressText());
+    // A slot still busy with the previous query refuses the request; its
+    // earlier answer is the one that arrives.
+    if (net::TransferSlot* slot = inet->at(PageSlot)) slot->issue(address);
+
+    if (m_chkKeyword2->isChecked() && analysis::hasKeyword(m_txtKeyword2->text())) {
+        m_keyWordUrl = address;
+        if (net::TransferSlot* slot = inet->at(FrontPageSlot))
+            slot->issue(analysis::frontPageUrl(m_txtKeyword2->text()));
+    }
+
+    if (m_chkWhois->isChecked()) {
+        const auto url = analysis::whoisUrl(address);
+        net::TransferSlot* slot = inet->at(WhoisSlot);
+        if (url && slot) slot->issue(*url);
+    }
+}
+
+void AnalysisPanel::onStateChanged(int index, int state) {
+    if (state != net::StateCompleted ||
+        (index != PageSlot && index != WhoisSlot && index != FrontPageSlot))
+        return;
+    net::TransferSlot* slot = m_host->siteSlots()->at(index);
+    if (!slot) return;
+
+    // Blocks go into the box in the order the replies completed, even when a
+    // later, shorter reply is collected before an earlier, longer one.
+    const quint64 ticket = m_nextTicket++;
+    m_waiting.insert(ticket, Block{});
+
+    const quint64 generation = slot->generation();
+    QPointer<AnalysisPanel> self(this);
+    QPointer<net::TransferSlot> guard(slot);
+    const QByteArray body = net::collectBytes(slot);
+    if (!self) return;
+    Block& block = m_waiting[ticket];
+    block.ready = true;
+    // A page cut short by a new request on the slot is not judged; the new
+    // request's answer will be.
+    if (guard && guard->generation() == generation) {
+        const QString page = net::pageText(body, true);
+        if (index == PageSlot)
+            block.text = pageReports(page);
+        else if (index == FrontPageSlot)
+            block.text = analysis::frontPageReport(page, m_keyWordUrl,
+                                                   text::trimSpaces(m_txtKeyword2->text()));
+        else
+            whoisBlock(page, &block);
+    }
+    flushReady();
+}
+
+QString AnalysisPanel::pageReports(const QString& page) const {
+    QString out;
+    if (m_check1->isChecked() && analysis::hasKeyword(m_text3->text())) {
+        const auto density = analysis::keywordDensity(page, text::trimSpaces(m_text3->text()));
+        if (density) out += analysis::block(*density);
+    }
+    if (m_check2->isChecked()) out += analysis::block(analysis::checkMeta(page));
+    return out;
+}
+
+void AnalysisPanel::whoisBlock(const QString& page, Block* block) const {
+    const analysis::WhoisResult r = analysis::whoisReport(page);
+    if (r.kind == analysis::WhoisResult::Kind::Unknown)
+        block->unknownLayout = true;
+    else
+        block->text = r.text;
+}
+
+void AnalysisPanel::flushReady() {
+    while (!m_waiting.isEmpty() && m_waiting.first().ready) {
+        const Block block = m_waiting.take(m_waiting.firstKey());
+        m_text2->append(block.text);
+        if (block.unknownLayout) {
+            QPointer<AnalysisPanel> self(this);
+            dialogs::message(QStringLiteral("no"));
+            if (!self) return;
+        }
+    }
+}
+
+void AnalysisPanel::mirror(QLineEdit* from) {
+    if (from == m_text3 && m_chkKeyword2->isChecked())
+        m_txtKeyword2->setText(m_text3->text());
+    else if (from == m_txtKeyword2 && m_check1->isChecked())
+        m_text3->setText(m_txtKeyword2->text());
+}
+
+bool AnalysisPanel::eventFilter(QObject* watched, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && (edit == m_text3 || edit == m_txtKeyword2)) {
+        if (event->type() == QEvent::FocusIn) {
+            if (edit->text() == analysis::KeywordPlaceholder) edit->clear();
+        } else if (event->type() == QEvent::KeyRelease) {
+            // The release of Tab lands in the box focus moved to; it typed nothing.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Tab && key != Qt::Key_Backtab) mirror(edit);
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }

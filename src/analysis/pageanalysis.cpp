@@ -1,0 +1,169 @@
+#include "analysis/pageanalysis.h"
+
+#include "net/hosts.h"
+#include "text/pattern.h"
+#include "text/spaces.h"
+#include "tools/urlencode.h"
+
+namespace analysis {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString Fits = QStringLiteral("符合优化标准");
+const QString NoKeywords = QStringLiteral("未找到。建议设置关键词");
+
+QString tooLong(qsizetype length, int limit) {
+    return QStringLiteral("当前字符数：%1，建议不超过%2个字符").arg(length).arg(limit);
+}
+
+// The content of the META tag named by quotedName ("\"keywords\""): the text
+// between the double quotes of the first content=" after the name. None when
+// the name, the attribute or the closing quote is missing.
+std::optional<QString> metaContent(const QString& page, const QString& quotedName) {
+    static const QString Content = QStringLiteral("content=\"");
+    const qsizetype name = page.indexOf(quotedName);
+    if (name < 0) return std::nullopt;
+    const qsizetype content = page.indexOf(Content, name);
+    if (content < 0) return std::nullopt;
+    const qsizetype from = content + Content.size();
+    const qsizetype close = page.indexOf(u'"', from);
+    if (close < 0) return std::nullopt;
+    return page.mid(from, close - from);
+}
+
+// Percentage with exactly two decimals, rounded half up, computed on whole
+// numbers so that 0.0075 shows as 0.75% and never as 0.74%.
+QString percent(qint64 numerator, qint64 denominator) {
+    const __int128 scaled =
+        (__int128(numerator) * 20000 + denominator) / (__int128(denominator) * 2);
+    const auto hundredths = qint64(scaled);
+    return QStringLiteral("%1.%2%").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+const QString KeywordPlaceholder = QStringLiteral("请输入关键词");
+
+QString separatorLine() {
+    return QString(90, u'>');
+}
+
+QString block(const QString& text) {
+    return text + CrLf + CrLf + separatorLine() + CrLf + CrLf;
+}
+
+bool hasKeyword(const QString& boxText) {
+    const QString k = text::trimSpaces(boxText);
+    return !k.isEmpty() && k != KeywordPlaceholder;
+}
+
+std::optional<QString> keywordDensity(const QString& pageText, const QString& keyword) {
+    const Pattern pattern(keyword);
+    if (!pattern.isValid() || pageText.isEmpty()) return std::nullopt;
+    const int n = pattern.count(pageText);
+    return keyword + QStringLiteral(" 出现次数：") + QString::number(n) + QStringLiteral(" 次") +
+           CrLf + keyword + QStringLiteral("密度：") +
+           percent(qint64(keyword.size()) * n, pageText.size()) + CrLf +
+           QStringLiteral("业界建议：2%≦密度≦8%");
+}
+
+QString checkMeta(const QString& page) {
+    QString out;
+
+    static const QString TitleOpen = QStringLiteral("<title>");
+    const qsizetype open = page.indexOf(TitleOpen);
+    const qsizetype close = open < 0 ? -1 : page.indexOf(QStringLiteral("</title>"), open);
+    if (close < 0) {
+        out += QStringLiteral("标题(Title)未找到");
+    } else {
+        const qsizetype from = open + TitleOpen.size();
+        const QString title = page.mid(from, close - from);
+        out += QStringLiteral("标题(Title)：") + title + u'\t' +
+               (text::trimSpaces(title).size() < 80 ? Fits : tooLong(title.size(), 80));
+    }
+    out += CrLf + CrLf;
+
+    if (const auto keywords = metaContent(page, QStringLiteral("\"keywords\""))) {
+        const qsizetype length = text::trimSpaces(*keywords).size();
+        const QString verdict = length == 0    ? NoKeywords
+                                : length < 100 ? Fits
+                                               : tooLong(keywords->size(), 100);
+        out += QStringLiteral("关键词(keywords)：");
+        if (!keywords->isEmpty()) out += *keywords + u'\t';
+        out += verdict;
+    } else {
+        out += QStringLiteral("关键词(keywords)未找到。建议设置关键词");
+    }
+    out += CrLf + CrLf;
+
+    if (const auto description = metaContent(page, QStringLiteral("\"description\""))) {
+        out += QStringLiteral("描述(Description)：") + *description + u'\t' +
+               (text::trimSpaces(*description).size() < 200 ? Fits
+                                                            : tooLong(description->size(), 200));
+    } else {
+        out += QStringLiteral("描述(Description)：未找到。建议设置网站描述");
+    }
+    out += CrLf + CrLf;
+    return out;
+}
+
+std::optional<QString> whoisPath(const QString& address) {
+    QString domain = text::trimSpaces(address);
+    domain.remove(QStringLiteral("www."), Qt::CaseSensitive);
+    const QStringList parts = domain.split(u'.');
+    if (parts.size() < 2) return std::nullopt;
+    const QString suffix = parts.size() == 2 ? parts[1] : parts[1] + parts[2];
+    return QStringLiteral("/cgi-bin/Whois.cgi?domain=") + parts[0] + u'&' + suffix +
+           QStringLiteral("=yes&refer=");
+}
+
+std::optional<QString> whoisUrl(const QString& address) {
+    const auto path = whoisPath(address);
+    if (!path) return std::nullopt;
+    return hosts::base(hosts::Role::Whois) + *path;
+}
+
+WhoisResult whoisReport(const QString& page) {
+    static const QString NoRecord = QStringLiteral("whois信息不存在");
+    static const QString Finished = QStringLiteral("whois查询完毕。");
+    if (page.contains(QStringLiteral("no matching record")) ||
+        page.contains(QStringLiteral("系统不支持")))
+        return {WhoisResult::Kind::NoRecord, block(NoRecord)};
+
+    const qsizetype link = page.indexOf(QStringLiteral("前往该网站"));
+    if (link < 0) return {WhoisResult::Kind::Unknown, QString()};
+
+    // The record sits between the link to the site and the next column of the
+    // reply's layout. Without both ends there is no record to show, and the
+    // rest of the page is of no use to the user.
+    static const QString LinkEnd = QStringLiteral("</a>");
+    const qsizetype from = page.indexOf(LinkEnd, link);
+    const qsizetype to =
+        from < 0 ? -1
+                 : page.indexOf(QStringLiteral("</div><div class=\"domainquery_main_lcontent_l2\""),
+                                from);
+    QString record = NoRecord;
+    if (to >= 0) {
+        const qsizetype start = from + LinkEnd.size();
+        record = page.mid(start, to - start);
+        record.remove(QStringLiteral("<br>"));
+        record.replace(QStringLiteral("<br/>"), CrLf);
+        record = text::trimSpaces(record);
+    }
+    return {WhoisResult::Kind::Record, block(record) + CrLf + CrLf + Finished};
+}
+
+QString frontPageUrl(const QString& keyword) {
+    return hosts::base(hosts::Role::Baidu) + QStringLiteral("/s?wd=") + urlEncodeGbk(keyword);
+}
+
+QString frontPageReport(const QString& pageText, const QString& site, const QString& keyword) {
+    const bool found = pageText.contains(text::trimSpaces(site));
+    return block(QStringLiteral("关键词 ") + keyword +
+                 (found ? QStringLiteral(" 在百度的收录结果首页出现 ")
+                        : QStringLiteral(" 在百度的收录结果首页没有出现 ")) +
+                 site + (found ? QStringLiteral(" ^_^") : QStringLiteral(" :(")));
+}
+
+} // namespace analysis
