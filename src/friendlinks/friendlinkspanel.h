@@ -1,16 +1,24 @@
 #pragma once
 
+#include "friendlinks/linkchecker.h"
 #include "ui/toolhost.h"
 
 #include <QFrame>
+#include <functional>
 
 class QTreeWidget;
+class QTreeWidgetItem;
+namespace net {
+class SlotGroup;
+}
 
-// The friend-link tab's list (container Frame1(3) holding Lv1).
+// The friend-link tab (container Frame1(3) holding Lv1): the hosts the site's
+// home page links to, one row each, and what the checks learn about them.
 class FriendLinksPanel : public QFrame, public ToolPanel {
     Q_OBJECT
 public:
     explicit FriendLinksPanel(ToolHost* host, QWidget* parent = nullptr);
+    ~FriendLinksPanel() override;
 
     QTreeWidget* Lv1() const { return m_lv1; }
     // The seven columns of the link list, in order.
@@ -21,8 +29,26 @@ public:
     // The site whose home page was last asked for.
     QString friendSiteAddress() const { return m_friendSiteAddress; }
 
+    // The column of the check step in progress (1, 4, 5 or 6).
+    int colIndex() const { return m_checker->colIndex(); }
+    bool isChecking() const { return m_checker->isRunning(); }
+    // Inet30(0) .. Inet30(n), one per row.
+    net::SlotGroup* linkSlots() const { return m_checker->linkSlots(); }
+
+    // Opens an address in the browser; replaceable so that double-clicks can
+    // be observed without starting a browser.
+    std::function<void(const QString&)> openAddress;
+
 private:
+    void onSiteSlotState(int index, int state);
+    void fillList(const QStringList& hosts);
+    void onCellChanged(int row, int column, const QString& text,
+                       friendlinks::LinkChecker::Tone tone);
+    void onChecksFinished(bool runtimeMissing);
+    void onItemDoubleClicked(QTreeWidgetItem* item);
+
     ToolHost* m_host;
     QTreeWidget* m_lv1;
+    friendlinks::LinkChecker* m_checker;
     QString m_friendSiteAddress;
 };
