@@ -84,6 +84,10 @@ void FriendLinksPanel::onSiteSlotState(int index, int state) {
     const QByteArray body = net::collectBytes(slot);
     // A new page request sent while this one was read owns the list.
     if (!self || slot->generation() != request) return;
+    readPage(body);
+}
+
+void FriendLinksPanel::readPage(const QByteArray& body) {
     const QStringList hosts =
         friendlinks::extractLinks(friendlinks::linkPageText(body), m_host->addressText());
     fillList(hosts);

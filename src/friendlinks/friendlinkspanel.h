@@ -9,7 +9,7 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 namespace net {
-class SlotGroup;
+class TransferSlot;
 }
 
 // The friend-link tab (container Frame1(3) holding Lv1): the hosts the site's
@@ -26,14 +26,16 @@ public:
 
     // Fetches the home page of the host's address on Inet1(19).
     void runQuery() override;
+    // The home page's answer: lists its linked hosts and starts their checks.
+    void readPage(const QByteArray& body);
     // The site whose home page was last asked for.
     QString friendSiteAddress() const { return m_friendSiteAddress; }
 
     // The column of the check step in progress (1, 4, 5 or 6).
     int colIndex() const { return m_checker->colIndex(); }
     bool isChecking() const { return m_checker->isRunning(); }
-    // Inet30(0) .. Inet30(n), one per row.
-    net::SlotGroup* linkSlots() const { return m_checker->linkSlots(); }
+    // Inet30(i) of row i, null before the row's turn; Inet30(0) is never used.
+    net::TransferSlot* linkSlot(int i) const { return m_checker->linkSlot(i); }
 
     // Opens an address in the browser; replaceable so that double-clicks can
     // be observed without starting a browser.

@@ -19,10 +19,11 @@ constexpr int StepBackLink = 6;
 } // namespace
 
 LinkChecker::LinkChecker(PageRankLookup pageRank, QObject* parent)
-    : QObject(parent), m_pageRank(std::move(pageRank)),
-      // Slot 0 is there from the start and never carries a link.
-      m_slots(new net::SlotGroup(QStringLiteral("Inet30"), 0, 0, this)) {
-    connect(m_slots, &net::SlotGroup::stateChanged, this, &LinkChecker::onStateChanged);
+    : QObject(parent), m_pageRank(std::move(pageRank)) {
+    // Slot 0 is there from the start and never carries a link.
+    auto* zero = new net::TransferSlot(0, this);
+    zero->setObjectName(QStringLiteral("Inet30(0)"));
+    m_slots.append(zero);
 }
 
 LinkChecker::~LinkChecker() = default;
@@ -33,17 +34,28 @@ void LinkChecker::start(const QStringList& hosts, const QString& friendSite) {
     m_hosts = hosts;
     m_friendSite = friendSite;
     m_runtimeMissing = false;
-    // The earlier slots go (any transfer on them dropped) and every row gets
-    // a fresh one.
-    m_slots->recreate(0, int(hosts.size()));
+    resetLinkSlots();
+    m_slots.resize(hosts.size() + 1);
     startRow(1);
 }
 
 void LinkChecker::stop() {
     ++m_generation;
-    if (m_row > 0)
-        if (net::TransferSlot* slot = m_slots->at(m_row)) slot->cancel();
+    if (net::TransferSlot* slot = linkSlot(m_row); slot && m_row > 0) slot->cancel();
     m_row = 0;
+}
+
+void LinkChecker::resetLinkSlots() {
+    for (qsizetype i = 1; i < m_slots.size(); ++i) {
+        net::TransferSlot* slot = m_slots[i];
+        if (!slot) continue;
+        // The slot may be inside its own completion handler further up the
+        // stack: silence it now and delete it once that has returned.
+        disconnect(slot, nullptr, this, nullptr);
+        slot->cancel();
+        slot->deleteLater();
+    }
+    m_slots.resize(1);
 }
 
 void LinkChecker::startRow(int row) {
@@ -55,7 +67,14 @@ void LinkChecker::startRow(int row) {
 }
 
 void LinkChecker::issue(int row, const QString& url) {
-    if (net::TransferSlot* slot = m_slots->at(row)) slot->issue(url);
+    if (row < 1 || row >= m_slots.size()) return;
+    net::TransferSlot*& slot = m_slots[row];
+    if (!slot) {
+        slot = new net::TransferSlot(row, this);
+        slot->setObjectName(QStringLiteral("Inet30(%1)").arg(row));
+        connect(slot, &net::TransferSlot::stateChanged, this, &LinkChecker::onStateChanged);
+    }
+    slot->issue(url);
 }
 
 void LinkChecker::onStateChanged(int index, int state) {
@@ -67,7 +86,7 @@ void LinkChecker::onStateChanged(int index, int state) {
         return;
     }
     if (state != net::StateCompleted) return;
-    net::TransferSlot* slot = m_slots->at(row);
+    net::TransferSlot* slot = linkSlot(row);
     if (!slot) return;
     const quint64 generation = m_generation;
     QPointer<LinkChecker> self(this);

@@ -3,18 +3,21 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 
 namespace net {
-class SlotGroup;
+class TransferSlot;
 }
 
 namespace friendlinks {
 
 // The checks of the linked hosts, one row after the other: Baidu's count and
 // snapshot (request), PageRank (asked synchronously), Alexa rank (request)
-// and the back link (the host's home page). Row i's requests go out on
-// Inet30(i); only one request of the whole check is outstanding at a time.
+// and the back link (the host's home page). Row i's requests go out on its
+// own slot Inet30(i), made when the row's turn comes (a page may list
+// thousands of hosts); only one request of the whole check is outstanding at
+// a time.
 // Rows and columns are numbered as the list shows them: rows from 1, the
 // host in column 1, the findings in columns 2 to 6.
 class LinkChecker : public QObject {
@@ -26,7 +29,7 @@ public:
     explicit LinkChecker(PageRankLookup pageRank, QObject* parent = nullptr);
     ~LinkChecker() override;
 
-    // Drops any running check, makes one transfer slot per host and starts
+    // Drops any running check and the slots of the earlier rows, and starts
     // with row 1. friendSite is the address whose back links are looked for.
     void start(const QStringList& hosts, const QString& friendSite);
     // Drops the running check, if any: its slots are cancelled and no cell
@@ -37,7 +40,11 @@ public:
     // The column of the step in progress: 1 (Baidu), 4, 5 or 6.
     int colIndex() const { return m_colIndex; }
     int row() const { return m_row; }
-    net::SlotGroup* linkSlots() const { return m_slots; }
+    // Inet30(i), null while row i's turn has not come; Inet30(0) always
+    // exists and never carries a link.
+    net::TransferSlot* linkSlot(int i) const { return m_slots.value(i); }
+    // Discards every slot from 1 up.
+    void resetLinkSlots();
 
 signals:
     void cellChanged(int row, int column, const QString& text, Tone tone);
@@ -60,7 +67,8 @@ private:
     QString hostOf(int row) const { return m_hosts.value(row - 1); }
 
     PageRankLookup m_pageRank;
-    net::SlotGroup* m_slots;
+    // Index = row.
+    QVector<net::TransferSlot*> m_slots;
     QStringList m_hosts;
     QString m_friendSite;
     int m_row = 0;

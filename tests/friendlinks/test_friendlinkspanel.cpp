@@ -141,8 +141,8 @@ private slots:
                                   "alexa", "有无反链"};
         for (int c = 0; c < 7; ++c)
             QCOMPARE(list()->headerItem()->text(c), headers[c]);
-        QCOMPARE(m_panel->linkSlots()->first(), 0);
-        QCOMPARE(m_panel->linkSlots()->last(), 0);
+        QVERIFY(m_panel->linkSlot(0));
+        QVERIFY(!m_panel->linkSlot(1));
     }
 
     // The whole chain over two rows: each row's requests in order and its
@@ -180,8 +180,9 @@ private slots:
         for (const auto& r : m_proxy->requests())
             QCOMPARE(r.method, QByteArray("GET"));
         // One slot per row besides slot 0.
-        QCOMPARE(m_panel->linkSlots()->last(), 2);
-        QVERIFY(m_panel->findChild<net::TransferSlot*>(QStringLiteral("Inet30(2)")));
+        QCOMPARE(m_panel->findChild<net::TransferSlot*>(QStringLiteral("Inet30(2)")),
+                 m_panel->linkSlot(2));
+        QVERIFY(m_panel->linkSlot(1) && m_panel->linkSlot(2) && !m_panel->linkSlot(3));
         QVERIFY(m_dialogs->shown.isEmpty());
         QCOMPARE(m_host->runtimeRequests, 0);
 
@@ -304,7 +305,8 @@ private slots:
         query(QStringLiteral("www.me.com"));
         QTRY_VERIFY_WITH_TIMEOUT(settled() && list()->topLevelItemCount() == 1, 15000);
         QCOMPARE(row(1).mid(1), (QStringList{"c.example", "0", "无快照", "5", "NA", "  无"}));
-        QCOMPARE(m_panel->linkSlots()->last(), 1);
+        // The slots of the earlier rows are gone.
+        QVERIFY(m_panel->linkSlot(1) && !m_panel->linkSlot(2));
         for (const auto& r : m_proxy->requests())
             QVERIFY2(!r.pathAndQuery.contains("b.example") && r.host != "b.example",
                      r.pathAndQuery.constData());
