@@ -1,11 +1,16 @@
+#include "app/paths.h"
 #include "fakedialogs.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
 #include "friendlinks/friendlinkspanel.h"
 #include "net/transferslot.h"
 #include "site/checksum.h"
+#include "ui/mainwindow.h"
 
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -37,6 +42,7 @@ QString line(const FixtureProxy::Request& r) {
 
 class TestFriendLinksPanel : public QObject {
     Q_OBJECT
+    QTemporaryDir m_dir;
     FixtureProxy* m_proxy = nullptr;
     FakeDialogs* m_dialogs = nullptr;
     FakeHost* m_host = nullptr;
@@ -111,6 +117,12 @@ class TestFriendLinksPanel : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        paths::init(m_dir.path());
+        MainWindow::setUpFonts();
+    }
+
     void init() {
         m_proxy = new FixtureProxy;
         m_proxy->install();
@@ -357,6 +369,29 @@ private slots:
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(m_opened, QStringList{"blog.two.net"});
+    }
+
+    // In the window: Enter in the address box on the third tab runs the
+    // friend-link query; a blank address sends nothing.
+    void queryFromTheWindow() {
+        routeStandard();
+        MainWindow w;
+        w.show();
+        w.load();
+        w.pageRank()->setTimeoutMs(3000);
+        w.selectTab(MainWindow::TabFriendLinks);
+        FriendLinksPanel* p = w.friendLinksPanel();
+        QVERIFY(p->isVisible());
+        w.addressBox()->setEditText(QStringLiteral("   "));
+        QTest::keyClick(w.addressBox()->lineEdit(), Qt::Key_Return);
+        w.addressBox()->setEditText(QStringLiteral("www.me.com"));
+        QTest::keyClick(w.addressBox()->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(p->Lv1()->topLevelItemCount() == 2 && !p->isChecking(), 15000);
+        QCOMPARE(m_proxy->requestsTo("www.me.com").size(), 1);
+        QCOMPARE(p->Lv1()->topLevelItem(0)->text(6), QStringLiteral("有"));
+        if (qEnvironmentVariableIsSet("TARNICK_SHOTS"))
+            w.grab().save(qEnvironmentVariable("TARNICK_SHOTS") +
+                          QStringLiteral("/friendlinks-window.png"));
     }
 };
 
