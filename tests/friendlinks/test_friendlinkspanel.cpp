@@ -334,6 +334,32 @@ private slots:
         QVERIFY(!m_panel->isChecking());
     }
 
+    // The PageRank wait lets network events through: a new page read during
+    // it takes over, and the waiting row writes nothing more.
+    void newPageDuringPageRankWait() {
+        int pages = 0;
+        m_proxy->routePrefix("*", "/", Reply::ok("nothing"));
+        m_proxy->routeHandler("www.me.com", "/", [&pages](const FixtureProxy::Request&) {
+            return Reply::ok(linksTo({++pages == 1 ? "a.example" : "c.example"}));
+        });
+        m_proxy->routePrefix("www.baidu.com", "/s", Reply::ok(page("baidu_notfound.html")));
+        m_proxy->routePrefix("www.google.cn", "/search", Reply::ok("Rank_1:1:5\n"));
+        m_proxy->routeHandler("www.google.cn",
+                              "/search?client=navclient-auto&features=Rank:&q=info:a.",
+                              [this](const FixtureProxy::Request&) {
+                                  query(QStringLiteral("www.me.com"));
+                                  return Reply::delayed(800, "Rank_1:1:7\n");
+                              });
+        m_proxy->routePrefix("data.alexa.com", "/data/", Reply::ok(page("alexa_none.xml")));
+        query(QStringLiteral("www.me.com"));
+        QTRY_VERIFY_WITH_TIMEOUT(pages == 2 && settled() && list()->topLevelItemCount() == 1,
+                                 15000);
+        QCOMPARE(row(1).mid(1), (QStringList{"c.example", "0", "无快照", "5", "NA", "  无"}));
+        for (const auto& r : m_proxy->requestsTo("data.alexa.com"))
+            QVERIFY(!r.pathAndQuery.endsWith("a.example"));
+        QVERIFY(m_proxy->requestsTo("a.example").isEmpty());
+    }
+
     // A failed page request leaves the list as it was and starts nothing.
     void failedPageKeepsRows() {
         m_proxy->route("www.me.com", "/", Reply::ok(linksTo({"c.example"})));
