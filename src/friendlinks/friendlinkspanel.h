@@ -1,16 +1,24 @@
 #pragma once
 
+#include "friendlinks/linkchecker.h"
 #include "ui/toolhost.h"
 
 #include <QFrame>
+#include <functional>
 
 class QTreeWidget;
+class QTreeWidgetItem;
+namespace net {
+class TransferSlot;
+}
 
-// The friend-link tab's list (container Frame1(3) holding Lv1).
+// The friend-link tab (container Frame1(3) holding Lv1): the hosts the site's
+// home page links to, one row each, and what the checks learn about them.
 class FriendLinksPanel : public QFrame, public ToolPanel {
     Q_OBJECT
 public:
     explicit FriendLinksPanel(ToolHost* host, QWidget* parent = nullptr);
+    ~FriendLinksPanel() override;
 
     QTreeWidget* Lv1() const { return m_lv1; }
     // The seven columns of the link list, in order.
@@ -18,11 +26,31 @@ public:
 
     // Fetches the home page of the host's address on Inet1(19).
     void runQuery() override;
+    // The home page's answer: lists its linked hosts and starts their checks.
+    void readPage(const QByteArray& body);
     // The site whose home page was last asked for.
     QString friendSiteAddress() const { return m_friendSiteAddress; }
 
+    // The column of the check step in progress (1, 4, 5 or 6).
+    int colIndex() const { return m_checker->colIndex(); }
+    bool isChecking() const { return m_checker->isRunning(); }
+    // Inet30(i) of row i, null before the row's turn; Inet30(0) is never used.
+    net::TransferSlot* linkSlot(int i) const { return m_checker->linkSlot(i); }
+
+    // Opens an address in the browser; replaceable so that double-clicks can
+    // be observed without starting a browser.
+    std::function<void(const QString&)> openAddress;
+
 private:
+    void onSiteSlotState(int index, int state);
+    void fillList(const QStringList& hosts);
+    void onCellChanged(int row, int column, const QString& text,
+                       friendlinks::LinkChecker::Tone tone);
+    void onChecksFinished(bool runtimeMissing);
+    void onItemDoubleClicked(QTreeWidgetItem* item);
+
     ToolHost* m_host;
     QTreeWidget* m_lv1;
+    friendlinks::LinkChecker* m_checker;
     QString m_friendSiteAddress;
 };

@@ -46,6 +46,10 @@ QString host(Role role) {
         return QStringLiteral("ad.luocen.invalid");
     case Role::DotNetDownload:
         return QStringLiteral("download.microsoft.com");
+    case Role::IcpRegistry:
+        return QStringLiteral("beian.miit.gov.cn");
+    case Role::IcpRegistryFormer:
+        return QStringLiteral("www.miibeian.gov.cn");
     }
     return {};
 }

@@ -1,0 +1,189 @@
+#include "friendlinks/linkchecker.h"
+
+#include "friendlinks/links.h"
+#include "net/transferslot.h"
+#include "site/pagerank.h"
+#include "site/parsers.h"
+
+#include <QPointer>
+
+namespace friendlinks {
+
+namespace {
+
+constexpr int StepBaidu = 1;
+constexpr int StepPageRank = 4;
+constexpr int StepAlexa = 5;
+constexpr int StepBackLink = 6;
+
+} // namespace
+
+LinkChecker::LinkChecker(PageRankLookup pageRank, QObject* parent)
+    : QObject(parent), m_pageRank(std::move(pageRank)) {
+    // Slot 0 is there from the start and never carries a link.
+    auto* zero = new net::TransferSlot(0, this);
+    zero->setObjectName(QStringLiteral("Inet30(0)"));
+    m_slots.append(zero);
+}
+
+LinkChecker::~LinkChecker() = default;
+
+void LinkChecker::start(const QStringList& hosts, const QString& friendSite) {
+    stop();
+    if (hosts.isEmpty()) return;
+    m_hosts = hosts;
+    m_friendSite = friendSite;
+    m_runtimeMissing = false;
+    resetLinkSlots();
+    m_slots.resize(hosts.size() + 1);
+    startRow(1);
+}
+
+void LinkChecker::stop() {
+    ++m_generation;
+    if (net::TransferSlot* slot = linkSlot(m_row); slot && m_row > 0) slot->cancel();
+    m_row = 0;
+}
+
+void LinkChecker::resetLinkSlots() {
+    for (qsizetype i = 1; i < m_slots.size(); ++i) {
+        net::TransferSlot* slot = m_slots[i];
+        if (!slot) continue;
+        // The slot may be inside its own completion handler further up the
+        // stack: silence it now and delete it once that has returned.
+        disconnect(slot, nullptr, this, nullptr);
+        slot->cancel();
+        slot->deleteLater();
+    }
+    m_slots.resize(1);
+}
+
+void LinkChecker::startRow(int row) {
+    m_row = row;
+    m_colIndex = StepBaidu;
+    setCell(row, 2, site::Pending);
+    setCell(row, 3, site::Pending);
+    issue(row, baiduRequestUrl(hostOf(row)));
+}
+
+void LinkChecker::issue(int row, const QString& url) {
+    if (row < 1 || row >= m_slots.size()) return;
+    net::TransferSlot*& slot = m_slots[row];
+    if (!slot) {
+        slot = new net::TransferSlot(row, this);
+        slot->setObjectName(QStringLiteral("Inet30(%1)").arg(row));
+        connect(slot, &net::TransferSlot::stateChanged, this, &LinkChecker::onStateChanged);
+    }
+    slot->issue(url);
+}
+
+void LinkChecker::onStateChanged(int index, int state) {
+    if (index != m_row || index < 1) return;
+    const int row = index;
+    if (state == net::StateError) {
+        markUnreachable(row, m_colIndex);
+        afterStep(row, m_colIndex);
+        return;
+    }
+    if (state != net::StateCompleted) return;
+    net::TransferSlot* slot = linkSlot(row);
+    if (!slot) return;
+    const quint64 generation = m_generation;
+    QPointer<LinkChecker> self(this);
+    const QByteArray body = net::collectBytes(slot);
+    // Collecting lets the event loop run: a new query may have replaced the
+    // check, or the list may be gone.
+    if (!self || generation != m_generation) return;
+    handleAnswer(row, body);
+}
+
+void LinkChecker::handleAnswer(int row, const QByteArray& body) {
+    const QString text = net::pageText(body, false);
+    const int step = m_colIndex;
+    switch (step) {
+    case StepBaidu: {
+        const BaiduCells cells = readBaidu(text, hostOf(row));
+        setCell(row, 2, cells.count);
+        setCell(row, 3, cells.snapshot);
+        break;
+    }
+    case StepAlexa:
+        setCell(row, 5, readAlexa(text));
+        break;
+    case StepBackLink:
+        if (mentionsSite(text, m_friendSite))
+            setCell(row, 6, LinksBack);
+        else
+            setCell(row, 6, NoLinkBack, Tone::Red);
+        break;
+    default:
+        return;
+    }
+    afterStep(row, step);
+}
+
+void LinkChecker::afterStep(int row, int step) {
+    switch (step) {
+    case StepBaidu:
+        pageRankStep(row);
+        return;
+    case StepAlexa:
+        homePageStep(row);
+        return;
+    case StepBackLink:
+        nextRow(row);
+        return;
+    default:
+        return;
+    }
+}
+
+void LinkChecker::pageRankStep(int row) {
+    m_colIndex = StepPageRank;
+    setCell(row, 4, site::Pending);
+    const quint64 generation = m_generation;
+    QPointer<LinkChecker> self(this);
+    // The one synchronous step: the window repaints but takes no input until
+    // the service answers or the wait times out.
+    const QString rank = m_pageRank ? m_pageRank(hostOf(row)) : site::NotAvailable;
+    if (!self || generation != m_generation) return;
+    if (rank == site::RuntimeMissing) m_runtimeMissing = true;
+    setCell(row, 4, rank);
+    alexaStep(row);
+}
+
+void LinkChecker::alexaStep(int row) {
+    m_colIndex = StepAlexa;
+    setCell(row, 5, site::Pending);
+    issue(row, alexaRequestUrl(hostOf(row)));
+}
+
+void LinkChecker::homePageStep(int row) {
+    m_colIndex = StepBackLink;
+    setCell(row, 6, site::Pending);
+    issue(row, hostOf(row));
+}
+
+void LinkChecker::nextRow(int row) {
+    if (row < m_hosts.size()) {
+        startRow(row + 1);
+        return;
+    }
+    m_row = 0;
+    emit finished(m_runtimeMissing);
+}
+
+void LinkChecker::markUnreachable(int row, int step) {
+    if (step == StepBaidu) {
+        setCell(row, 2, Unreachable, Tone::Grey);
+        setCell(row, 3, Unreachable, Tone::Grey);
+    } else {
+        setCell(row, step, Unreachable, Tone::Grey);
+    }
+}
+
+void LinkChecker::setCell(int row, int column, const QString& text, Tone tone) {
+    emit cellChanged(row, column, text, tone);
+}
+
+} // namespace friendlinks

@@ -1,0 +1,119 @@
+#include "friendlinks/links.h"
+
+#include "net/hosts.h"
+#include "net/transferslot.h"
+#include "site/parsers.h"
+#include "site/requests.h"
+#include "text/pattern.h"
+#include "text/spaces.h"
+
+#include <QSet>
+
+namespace friendlinks {
+
+namespace {
+
+// The link pattern is the list's definition: the "." between the two runs
+// takes any character, so odd hosts come out as the pattern cuts them.
+const Pattern& linkPattern() {
+    static const Pattern p(QStringLiteral("<a href=") + QStringLiteral("\"?") +
+                           QStringLiteral("http://(\\w*.\\w*[-]?[.\\w*]+)"));
+    return p;
+}
+
+// The overview asks the same two services about the site itself; one table
+// keeps the addresses.
+QString overviewUrl(int slot, const QString& host) {
+    for (const site::SiteRequest& r : site::siteRequests(host))
+        if (r.slot == slot) return r.url;
+    return {};
+}
+
+// Slots of the overview whose requests the checks share.
+constexpr int AlexaSlot = 1;
+constexpr int BaiduSiteSlot = 4;
+
+} // namespace
+
+QString linkPageText(const QByteArray& body) {
+    bool wasGbk = false;
+    QString text = net::pageText(body, true, &wasGbk);
+    if (wasGbk) text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+QString ownHost(const QString& addressText) {
+    QString s = text::trimSpaces(addressText).toLower();
+    for (const QLatin1String scheme : {QLatin1String("http://"), QLatin1String("https://")})
+        if (s.startsWith(scheme)) {
+            s.remove(0, scheme.size());
+            break;
+        }
+    const qsizetype slash = s.indexOf(QLatin1Char('/'));
+    return slash < 0 ? s : s.left(slash);
+}
+
+QStringList extractLinks(const QString& pageText, const QString& addressText) {
+    QSet<QString> seen{ownHost(addressText), hosts::host(hosts::Role::IcpRegistry),
+                       hosts::host(hosts::Role::IcpRegistryFormer)};
+    QStringList out;
+    auto it = linkPattern().regex().globalMatch(pageText);
+    while (it.hasNext()) {
+        QString h = it.next().captured(1);
+        if (seen.contains(h)) continue;
+        seen.insert(h);
+        out.append(std::move(h));
+    }
+    return out;
+}
+
+QString baiduRequestUrl(const QString& host) {
+    return overviewUrl(BaiduSiteSlot, host);
+}
+
+QString alexaRequestUrl(const QString& host) {
+    return overviewUrl(AlexaSlot, host);
+}
+
+BaiduCells readBaidu(const QString& answerText, const QString& host) {
+    QString t = answerText;
+    t.remove(QLatin1Char(','));
+    static const Pattern countPattern(QStringLiteral("找到相关[\\u4e00-\\u9fa5]+([0-9]+)"));
+    const QStringList counts = countPattern.captures(t, 1);
+    BaiduCells r;
+    if (!counts.isEmpty())
+        r.count = counts.last();
+    else
+        r.count = t.contains(QStringLiteral("抱歉，没有找到与")) ? Zero : site::NotAvailable;
+    if (r.count == site::NotAvailable) {
+        r.snapshot = site::NotAvailable;
+        return r;
+    }
+    if (r.count == Zero) {
+        r.snapshot = NoSnapshot;
+        return r;
+    }
+    // The host is used as a pattern as it stands; one that is no valid
+    // pattern fails the answer.
+    const Pattern snapshot(host + QStringLiteral("/\\s*([0-9]+-[0-9]+-[0-9]+)"));
+    if (!snapshot.isValid()) return {site::NotAvailable, site::NotAvailable, false};
+    const QStringList dates = snapshot.captures(t, 1);
+    r.snapshot = dates.isEmpty() ? NoSnapshot : dates.last();
+    return r;
+}
+
+QString readAlexa(const QString& answerText) {
+    QString t = answerText;
+    t.remove(QLatin1Char('"'));
+    static const Pattern rank(QStringLiteral(" text=([0-9]+)"));
+    const QStringList ranks = rank.captures(t, 1);
+    return ranks.isEmpty() ? site::NotAvailable : ranks.last();
+}
+
+bool mentionsSite(const QString& pageText, const QString& friendSite) {
+    // The page is lower case; an address typed with capitals still names the
+    // same site.
+    return !friendSite.isEmpty() && pageText.contains(friendSite.toLower());
+}
+
+} // namespace friendlinks
