@@ -26,7 +26,10 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <array>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -128,6 +131,35 @@ QLabel* helpLabel(QWidget* parent, const char* name, const QString& text) {
     return l;
 }
 
+// A source box and a read-only result box side by side in a group's row; the
+// result box shows the placeholder until the first conversion.
+std::pair<QPlainTextEdit*, QPlainTextEdit*> sourceAndResult(QHBoxLayout* row, const char* source,
+                                                            const char* result) {
+    QWidget* g = row->parentWidget();
+    QPlainTextEdit* s = textBox(g, source);
+    QPlainTextEdit* r = textBox(g, result, true);
+    r->setPlainText(kResultPlaceholder + QStringLiteral("\r\n"));
+    row->addWidget(s, 1);
+    row->addWidget(r, 1);
+    return {s, r};
+}
+
+// The "清空" menu of a source and a result box: both, the left one, the right one.
+QMenu* clearMenu(QWidget* parent, const char* name, const std::array<const char*, 3>& items,
+                 QPlainTextEdit* left, QPlainTextEdit* right) {
+    QMenu* m = menu(parent, name, QStringLiteral("清空"));
+    QObject::connect(menuItem(m, QLatin1String(items[0]), QStringLiteral("全部清空")),
+                     &QAction::triggered, left, [left, right] {
+                         left->clear();
+                         right->clear();
+                     });
+    QObject::connect(menuItem(m, QLatin1String(items[1]), QStringLiteral("清空左侧")),
+                     &QAction::triggered, left, &QPlainTextEdit::clear);
+    QObject::connect(menuItem(m, QLatin1String(items[2]), QStringLiteral("清空右侧")),
+                     &QAction::triggered, right, &QPlainTextEdit::clear);
+    return m;
+}
+
 // The converters work on CR LF line breaks. Read the document's raw text:
 // toPlainText() would also turn no-break spaces into plain ones.
 QString boxText(const QPlainTextEdit* e) {
@@ -221,11 +253,8 @@ QGroupBox* ToolsPanel::buildLinkGroup() {
 QGroupBox* ToolsPanel::buildAsciiGroup() {
     QGroupBox* g = group(this, "Frame5", QStringLiteral("ASCII码/字符互转"));
     QHBoxLayout* row = groupLayout(g);
-    m_asciiSource = textBox(g, "txtAsciiSource");
-    m_asciiResult = textBox(g, "txtAsciiResult", true);
-    m_asciiResult->setPlainText(kResultPlaceholder + QStringLiteral("\r\n"));
-    row->addWidget(m_asciiSource, 1);
-    row->addWidget(m_asciiResult, 1);
+    std::tie(m_asciiSource, m_asciiResult) =
+        sourceAndResult(row, "txtAsciiSource", "txtAsciiResult");
 
     QVBoxLayout* right = rightColumn(row, g);
     auto* buttons = new QHBoxLayout;
@@ -245,17 +274,9 @@ QGroupBox* ToolsPanel::buildAsciiGroup() {
                                               "码。")),
                      1);
 
-    m_clearAsciiMenu = menu(this, "mnuclrAscii", QStringLiteral("清空"));
-    connect(
-        menuItem(m_clearAsciiMenu, QStringLiteral("mnuclrAsciiAll"), QStringLiteral("全部清空")),
-        &QAction::triggered, this, [this] {
-            m_asciiSource->clear();
-            m_asciiResult->clear();
-        });
-    connect(menuItem(m_clearAsciiMenu, QStringLiteral("mnuclrLeft"), QStringLiteral("清空左侧")),
-            &QAction::triggered, m_asciiSource, &QPlainTextEdit::clear);
-    connect(menuItem(m_clearAsciiMenu, QStringLiteral("mnuclrRight"), QStringLiteral("清空右侧")),
-            &QAction::triggered, m_asciiResult, &QPlainTextEdit::clear);
+    m_clearAsciiMenu =
+        clearMenu(this, "mnuclrAscii", {"mnuclrAsciiAll", "mnuclrLeft", "mnuclrRight"},
+                  m_asciiSource, m_asciiResult);
     connect(convert, &QPushButton::clicked, this, &ToolsPanel::onConvertAsciiClicked);
     connect(clear, &QPushButton::clicked, this,
             [this] { m_clearAsciiMenu->popup(QCursor::pos()); });
@@ -340,11 +361,7 @@ QGroupBox* ToolsPanel::buildMd5Group() {
 QGroupBox* ToolsPanel::buildHtmlGroup() {
     QGroupBox* g = group(this, "Frame10", QStringLiteral("HTML/JavaScript互转"));
     QHBoxLayout* row = groupLayout(g);
-    m_htmlSource = textBox(g, "txtHtmlSource");
-    m_htmlResult = textBox(g, "txtHtmlDes", true);
-    m_htmlResult->setPlainText(kResultPlaceholder + QStringLiteral("\r\n"));
-    row->addWidget(m_htmlSource, 1);
-    row->addWidget(m_htmlResult, 1);
+    std::tie(m_htmlSource, m_htmlResult) = sourceAndResult(row, "txtHtmlSource", "txtHtmlDes");
 
     QVBoxLayout* right = rightColumn(row, g);
     auto* grid = new QGridLayout;
@@ -364,17 +381,9 @@ QGroupBox* ToolsPanel::buildHtmlGroup() {
     right->addLayout(grid);
     right->addStretch();
 
-    m_clearHtmlMenu = menu(this, "mnuHtmlClr", QStringLiteral("清空"));
-    connect(menuItem(m_clearHtmlMenu, QStringLiteral("mnuClrHtml"), QStringLiteral("全部清空")),
-            &QAction::triggered, this, [this] {
-                m_htmlSource->clear();
-                m_htmlResult->clear();
-            });
-    connect(menuItem(m_clearHtmlMenu, QStringLiteral("mnuClrHtmlLeft"), QStringLiteral("清空左侧")),
-            &QAction::triggered, m_htmlSource, &QPlainTextEdit::clear);
-    connect(
-        menuItem(m_clearHtmlMenu, QStringLiteral("mnuClrHtmlRight"), QStringLiteral("清空右侧")),
-        &QAction::triggered, m_htmlResult, &QPlainTextEdit::clear);
+    m_clearHtmlMenu =
+        clearMenu(this, "mnuHtmlClr", {"mnuClrHtml", "mnuClrHtmlLeft", "mnuClrHtmlRight"},
+                  m_htmlSource, m_htmlResult);
     connect(convert, &QPushButton::clicked, this, &ToolsPanel::onConvertHtmlClicked);
     connect(clear, &QPushButton::clicked, this, [this] { m_clearHtmlMenu->popup(QCursor::pos()); });
     return g;
