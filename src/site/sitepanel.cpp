@@ -326,10 +326,6 @@ QLabel* SitePanel::cell(int engine, int element) const {
     return m_cells[size_t(engine)][size_t(element)];
 }
 
-TextProgressBar* SitePanel::rankBar(int i) const {
-    return i >= 1 && i <= 4 ? m_bars[size_t(i - 1)] : nullptr;
-}
-
 void SitePanel::applyChange(QLabel* label, const site::Change& change) {
     label->setText(change.caption);
     const QColor c(change.colour.r, change.colour.g, change.colour.b);

@@ -44,13 +44,8 @@ public:
     // Cells: engine 0..6 in column order, element 0 indexed pages, 1 backlinks,
     // 2 and 3 their change labels.
     QLabel* cell(int engine, int element) const;
-    // Rank bars 1 to 4 ("Pb1" to "Pb4").
-    TextProgressBar* rankBar(int i) const;
     // The box of the Baidu count, which carries the snapshot balloon ("Picture7").
     QFrame* snapshotBox() const { return m_snapshotBox; }
-
-    // Missing-runtime notices shown in this run (at most two are shown).
-    int runtimeNotices() const { return m_runtimeNotices; }
 
     // Opens an address in the browser; replaceable so that clicks can be
     // observed without starting a browser.
@@ -82,6 +77,7 @@ private:
     QFrame* m_snapshotBox = nullptr;
     QPointer<TrendChartWindow> m_chart;
 
+    // Missing-runtime notices shown in this run; at most two are shown.
     int m_runtimeNotices = 0;
     // Bumped by every query, so answers collected for an earlier query are
     // dropped instead of shown.

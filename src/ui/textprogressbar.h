@@ -36,7 +36,6 @@ public:
     void setForeColor(const QColor& color);
     double fontSize() const;
     void setFontSize(double points);
-    QCursor mouseIcon() const { return m_mouseIcon; }
     void setMouseIcon(const QCursor& cursor);
     int mousePointer() const { return m_mousePointer; }
     // A cursor kind; 99 means the custom MouseIcon.
