@@ -10,7 +10,7 @@ struct Engine {
     QString caption;    // column heading and chart engine name
     QString labelArray; // object-name stem of the engine's four cells
     QString homePage;   // opened by a click on the column heading
-    // From the slot table: the slots and history keys of the two counts.
+    // Filled from the slot table: the slots and history keys of the two counts.
     int siteSlot = 0;
     int linkSlot = 0;
     QString siteKey{};

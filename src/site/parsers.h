@@ -26,7 +26,8 @@ struct CountResult {
 };
 
 // The rules of one count: how its answer is cleaned and read. Which cell
-// and history key the count fills is the slot table's.
+// and history key the count fills is the slot table's. Every member has an
+// initialiser, so a rule names only what it sets.
 struct CountRule {
     int slot = 0;
     QStringList removals{};     // removed from the body, in this order

@@ -35,7 +35,7 @@ public:
     QString searchUrl() const { return m_searchUrl; }
     void setSearchUrl(const QString& site) { m_searchUrl = site; }
 
-    // Shows the trend chart for engine index k (0 百度 ... 6 必应) and the
+    // Shows the trend chart for engine (0 百度 ... 6 必应) and the
     // site of the current query, when that site is in the chart's site list.
     void showChartFor(int engine);
     // The chart window, null until first used or after it was closed.
