@@ -5,16 +5,18 @@
 //  - BM_Decode / BM_Parse: decoding a 1 MB body and running one slot's parse
 //    on it. Goal: each parse under twice the decode of its body.
 #include "app/paths.h"
+#include "fakehost.h"
 #include "fixtureproxy.h"
 #include "net/transferslot.h"
+#include "site/engines.h"
 #include "site/parsers.h"
 #include "site/sitepanel.h"
+#include "site/slottable.h"
 #include "text/gbk.h"
-#include "ui/mainwindow.h"
+#include "ui/layout.h"
 #include "ui/textprogressbar.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -24,11 +26,11 @@ namespace {
 
 constexpr int AnswerDelayMs = 300;
 
-bool settled(MainWindow* w) {
+bool settled(const SitePanel* panel) {
     const QString pending = site::Pending;
-    for (TextProgressBar* bar : w->findChildren<TextProgressBar*>())
+    for (TextProgressBar* bar : panel->findChildren<TextProgressBar*>())
         if (bar->caption() == pending) return false;
-    for (QLabel* l : w->sitePanel()->findChildren<QLabel*>())
+    for (QLabel* l : panel->findChildren<QLabel*>())
         if (l->text() == pending) return false;
     return true;
 }
@@ -42,16 +44,17 @@ void BM_SiteQuery(benchmark::State& state) {
     proxy.routeHandler(QStringLiteral("*"), QStringLiteral("/"), [&](const FixtureProxy::Request&) {
         return FixtureProxy::Reply::delayed(AnswerDelayMs, body);
     });
-    MainWindow w;
-    w.show();
-    w.pageRank()->setTimeoutMs(5000);
-    w.addressBox()->setEditText(QStringLiteral("example.com"));
+    FakeHost host;
+    SitePanel panel(&host, &host.window);
+    host.window.show();
+    host.pageRank()->setTimeoutMs(5000);
+    host.address = QStringLiteral("example.com");
     double worst = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        w.onQueryClicked();
-        while (!settled(&w) && t.elapsed() < 10000)
+        panel.runQuery();
+        while (!settled(&panel) && t.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const double s = t.nsecsElapsed() / 1e9;
         worst = std::max(worst, s);
@@ -88,7 +91,7 @@ QString bigPage(int slot) {
 }
 
 bool gbkSlot(int slot) {
-    return (slot >= 2 && slot <= 5) || (slot >= 10 && slot <= 12);
+    return site::siteSlot(slot)->decoding == site::Decoding::Gbk;
 }
 
 QByteArray bigBody(int slot) {
@@ -100,28 +103,26 @@ QString decode(int slot, const QByteArray& bytes) {
     return gbkSlot(slot) ? gbk::decode(bytes) : net::utf8ToText(bytes);
 }
 
+// What the panel runs on the answer of slot.
 void parse(int slot, const QString& body) {
-    switch (slot) {
-    case 1:
+    switch (site::siteSlot(slot)->figure) {
+    case site::Figure::AlexaRank:
         benchmark::DoNotOptimize(site::parseAlexa(body));
-        break;
-    case 3:
+        return;
+    case site::Figure::ChinaRank:
         benchmark::DoNotOptimize(site::parseChinaRank(body));
-        break;
-    case 2:
+        return;
+    case site::Figure::SogouRank:
         benchmark::DoNotOptimize(site::parseSogouRank(body));
-        benchmark::DoNotOptimize(site::parseCount(2, body));
         break;
-    case 4: {
-        QString cleaned;
-        benchmark::DoNotOptimize(site::parseCount(4, body, &cleaned));
+    case site::Figure::Count:
+        break;
+    }
+    QString cleaned;
+    benchmark::DoNotOptimize(site::parseCount(slot, body, &cleaned));
+    // The Baidu count's snapshot.
+    if (slot == site::engines()[0].siteSlot)
         benchmark::DoNotOptimize(site::baiduSnapshot(cleaned, QStringLiteral("example.com")));
-        break;
-    }
-    default:
-        benchmark::DoNotOptimize(site::parseCount(slot, body));
-        break;
-    }
 }
 
 void BM_Decode(benchmark::State& state) {
@@ -152,7 +153,7 @@ BENCHMARK(BM_Parse)->Apply(slotArgs)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    MainWindow::setUpFonts();
+    layout::setUpFonts();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "app/skin.h"
 #include "app/startup.h"
+#include "ui/layout.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ static int child(int argc, char** argv) {
     QApplication app(argc, argv);
     paths::init(qEnvironmentVariable("TARNICK_BENCH_DIR"));
     startup::releaseAll();
-    MainWindow::setUpFonts();
+    layout::setUpFonts();
     attachSkin(app);
     MainWindow w;
     w.load();

@@ -1,6 +1,7 @@
 #include "app/paths.h"
 #include "app/skin.h"
 #include "app/startup.h"
+#include "ui/layout.h"
 #include "ui/mainwindow.h"
 #include "ui/qtdialogs.h"
 
@@ -29,7 +30,7 @@ int main(int argc, char* argv[]) {
 
     QtDialogs dialogBackend;
     startup::releaseAll();
-    MainWindow::setUpFonts();
+    layout::setUpFonts();
     attachSkin(app);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 

@@ -1,27 +1,36 @@
 #include "site/engines.h"
 
 #include "net/hosts.h"
+#include "site/slottable.h"
 
 namespace site {
 
-const std::array<Engine, EngineCount>& engines() {
+namespace {
+
+std::array<Engine, EngineCount> buildEngines() {
     using hosts::Role;
-    static const std::array<Engine, EngineCount> table{{
-        {QStringLiteral("百度"), QStringLiteral("lblBaidu"), QStringLiteral("baidusite"),
-         QStringLiteral("bakdulink"), 4, 5, hosts::base(Role::Baidu)},
-        {QStringLiteral("谷歌"), QStringLiteral("lblGoogle"), QStringLiteral("googlesite"),
-         QStringLiteral("googlelink"), 6, 7, hosts::base(Role::GoogleCn)},
-        {QStringLiteral("雅虎"), QStringLiteral("lblYahoo"), QStringLiteral("yahoosite"),
-         QStringLiteral("yahoolink"), 8, 9, hosts::base(Role::YahooCn)},
-        {QStringLiteral("搜狗"), QStringLiteral("lblSougou"), QStringLiteral("sougousite"),
-         QStringLiteral("sougoulink"), 10, 2, hosts::base(Role::Sogou)},
-        {QStringLiteral("搜搜"), QStringLiteral("lblSoso"), QStringLiteral("sososite"),
-         QStringLiteral("sosolink"), 11, 12, hosts::base(Role::Soso)},
-        {QStringLiteral("有道"), QStringLiteral("lbl163"), QStringLiteral("youdaosite"),
-         QStringLiteral("youdaolink"), 13, 14, hosts::base(Role::Youdao)},
-        {QStringLiteral("必应"), QStringLiteral("lblBing"), QStringLiteral("bingsite"),
-         QStringLiteral("binglink"), 15, 16, hosts::base(Role::BingCn)},
+    std::array<Engine, EngineCount> table{{
+        {QStringLiteral("百度"), QStringLiteral("lblBaidu"), hosts::base(Role::Baidu)},
+        {QStringLiteral("谷歌"), QStringLiteral("lblGoogle"), hosts::base(Role::GoogleCn)},
+        {QStringLiteral("雅虎"), QStringLiteral("lblYahoo"), hosts::base(Role::YahooCn)},
+        {QStringLiteral("搜狗"), QStringLiteral("lblSougou"), hosts::base(Role::Sogou)},
+        {QStringLiteral("搜搜"), QStringLiteral("lblSoso"), hosts::base(Role::Soso)},
+        {QStringLiteral("有道"), QStringLiteral("lbl163"), hosts::base(Role::Youdao)},
+        {QStringLiteral("必应"), QStringLiteral("lblBing"), hosts::base(Role::BingCn)},
     }};
+    for (const SiteSlot& s : slotTable()) {
+        if (s.engine < 0 || s.engine >= EngineCount) continue;
+        Engine& e = table[size_t(s.engine)];
+        (s.element == 0 ? e.siteSlot : e.linkSlot) = s.slot;
+        (s.element == 0 ? e.siteKey : e.linkKey) = QString::fromLatin1(s.countKey);
+    }
+    return table;
+}
+
+} // namespace
+
+const std::array<Engine, EngineCount>& engines() {
+    static const std::array<Engine, EngineCount> table = buildEngines();
     return table;
 }
 

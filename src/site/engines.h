@@ -9,11 +9,12 @@ namespace site {
 struct Engine {
     QString caption;    // column heading and chart engine name
     QString labelArray; // object-name stem of the engine's four cells
-    QString siteKey;    // history key of the indexed-page count
-    QString linkKey;    // history key of the backlink count
-    int siteSlot;       // transfer slot of the indexed-page count
-    int linkSlot;       // transfer slot of the backlink count
     QString homePage;   // opened by a click on the column heading
+    // Filled from the slot table: the slots and history keys of the two counts.
+    int siteSlot = 0;
+    int linkSlot = 0;
+    QString siteKey{};
+    QString linkKey{};
 };
 
 constexpr int EngineCount = 7;

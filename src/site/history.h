@@ -60,12 +60,10 @@ constexpr int HistoryCap = 200;
 Change recordChange(const QString& configPath, const QString& section, const QString& key,
                     const QString& value, bool lowerIsBetter);
 
-// History keys.
+// History keys of figures no site slot fills; the slots' keys are in the
+// slot table.
 namespace keys {
 inline const QString ggPR = QStringLiteral("ggPR");
-inline const QString sougourank = QStringLiteral("sougourank");
-inline const QString alexa = QStringLiteral("alexa");
-inline const QString chinaRank = QStringLiteral("chinaRank");
 } // namespace keys
 
 } // namespace site

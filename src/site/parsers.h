@@ -25,17 +25,16 @@ struct CountResult {
     QString value = NotAvailable;
 };
 
-// The rules of one count cell.
+// The rules of one count: how its answer is cleaned and read. Which cell
+// and history key the count fills is the slot table's. Every member has an
+// initialiser, so a rule names only what it sets.
 struct CountRule {
-    int slot;
-    QStringList removals; // removed from the body, in this order
-    bool youdaoCleanup;   // "共约" -> "共", then every "共" -> "共约"
-    QStringList patterns; // tried in order until one matches
-    bool chineseCount;    // the cell is chineseCountValue(submatch)
-    QStringList notices;  // any of them present: the service has nothing
-    int engine;           // column, index into engines()
-    int element;          // 0 indexed pages, 1 backlinks
-    QString key;          // history key
+    int slot = 0;
+    QStringList removals{};     // removed from the body, in this order
+    bool youdaoCleanup = false; // "共约" -> "共", then every "共" -> "共约"
+    QStringList patterns{};     // tried in order until one matches
+    bool chineseCount = false;  // the cell is chineseCountValue(submatch)
+    QStringList notices{};      // any of them present: the service has nothing
 };
 
 // The rule of a count slot: 4 to 16, and 2 for the Sogou backlink half.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "site/slottable.h"
+
 #include <QString>
 #include <QVector>
 
@@ -13,9 +15,6 @@ struct SiteRequest {
     QString tag;     // detail address a click on the result opens
 };
 
-constexpr int FirstSiteSlot = 1;
-constexpr int LastSiteSlot = 16;
-
 // The requests for site (searchUrl), in slot order 1 to 16.
 QVector<SiteRequest> siteRequests(const QString& site);
 
@@ -24,10 +23,6 @@ QString alexaInfoUrl(const QString& site);
 
 // The Referer line of the Google site search.
 QString googleReferer();
-
-} // namespace site
-
-namespace site {
 
 // The site address of a query (searchUrl): the address text trimmed of
 // blanks, its first seven characters dropped when it begins with "http" in

@@ -9,13 +9,15 @@
 #include "site/pagerank.h"
 #include "site/parsers.h"
 #include "site/requests.h"
+#include "site/slottable.h"
 #include "site/trendchartwindow.h"
+#include "ui/clickablelabel.h"
+#include "ui/layout.h"
 #include "ui/textprogressbar.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
@@ -139,10 +141,6 @@ QPixmap rankLogo(const QSize& size, int index) {
     return pm;
 }
 
-QString indexed(const QString& stem, int i) {
-    return stem + u'(' + QString::number(i) + u')';
-}
-
 } // namespace
 
 SitePanel::SitePanel(ToolHost* host, QWidget* parent)
@@ -163,7 +161,7 @@ TrendChartWindow* SitePanel::chartWindow() const {
 
 QFrame* SitePanel::buildRankBox(int index, int x) {
     auto* box = new QFrame(this);
-    box->setObjectName(indexed(QStringLiteral("rankBox"), index));
+    box->setObjectName(layout::indexedName(QStringLiteral("rankBox"), index));
     box->setGeometry(x, BoxTop, BoxWidth, BoxHeight);
     box->setFrameShape(QFrame::StyledPanel);
     box->setStyleSheet(QStringLiteral("QFrame#rankBox\\(%1\\) { background: #fbfcfe; border: 1px "
@@ -171,7 +169,7 @@ QFrame* SitePanel::buildRankBox(int index, int x) {
                            .arg(index));
 
     auto* logo = new QLabel(box);
-    logo->setObjectName(indexed(QStringLiteral("rankLogo"), index));
+    logo->setObjectName(layout::indexedName(QStringLiteral("rankLogo"), index));
     logo->setGeometry(8, 4, BoxWidth - 16, 32);
     logo->setPixmap(rankLogo(logo->size(), index));
 
@@ -185,12 +183,16 @@ QFrame* SitePanel::buildRankBox(int index, int x) {
     bar->setFontSize(9.75);
     m_bars[size_t(index)] = bar;
 
+    static const char* const changeNames[] = {"lblggLast", "lblSougouLast", "lblalexaLast",
+                                              "lblchinaLast"};
     auto* change = new QLabel(QStringLiteral("        "), box);
+    change->setObjectName(QString::fromLatin1(changeNames[index]));
     change->setGeometry(2, 66, BoxWidth - 4, 24);
     change->setAlignment(Qt::AlignCenter);
     QFont f = change->font();
     f.setBold(true);
     change->setFont(f);
+    m_rankChanges[size_t(index)] = change;
     return box;
 }
 
@@ -198,7 +200,7 @@ QFrame* SitePanel::buildTable(int table, int y) {
     // The change colours (light red, bright green, grey) read best on a dark
     // board, the counts on white.
     auto* frame = new ResultTable(this, table == 0 ? QColor(Qt::white) : ChangeBoardColour);
-    frame->setObjectName(indexed(QStringLiteral("Picture6"), table));
+    frame->setObjectName(layout::indexedName(QStringLiteral("Picture6"), table));
     frame->setGeometry((width() - TableWidth) / 2, y, TableWidth, TableHeight);
 
     const auto& eng = site::engines();
@@ -216,11 +218,10 @@ QFrame* SitePanel::buildTable(int table, int y) {
 
     auto heading = [&](int index, const QString& text, int row, int column) {
         auto* l = new QLabel(text, frame);
-        l->setObjectName(indexed(QStringLiteral("Label1"), index));
+        l->setObjectName(layout::indexedName(QStringLiteral("Label1"), index));
         l->setGeometry(ResultTable::cellRect(row, column));
         l->setAlignment(Qt::AlignCenter);
         l->setFont(bold);
-        m_label1[size_t(index)] = l;
         return l;
     };
 
@@ -231,16 +232,21 @@ QFrame* SitePanel::buildTable(int table, int y) {
     heading(corner + 1, table == 0 ? QStringLiteral("收录数量") : QStringLiteral("收录变化"), 1, 0);
     heading(corner + 2, table == 0 ? QStringLiteral("反向链接") : QStringLiteral("反向变化"), 2, 0);
     for (int e = 0; e < site::EngineCount; ++e) {
-        const int index = table == 0 ? e : 13 + e;
-        QLabel* h = heading(index, eng[size_t(e)].caption, 0, e + 1);
-        if (table == 0) {
-            QFont link = bold;
-            link.setUnderline(true);
-            h->setFont(link);
-            h->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
-            h->setCursor(Qt::PointingHandCursor);
-            h->installEventFilter(this);
+        if (table == 1) {
+            heading(13 + e, eng[size_t(e)].caption, 0, e + 1);
+            continue;
         }
+        // The upper table's engine headings link to the engines' home pages.
+        auto* h = new ClickableLabel(eng[size_t(e)].caption, frame);
+        h->setObjectName(layout::indexedName(QStringLiteral("Label1"), e));
+        h->setGeometry(ResultTable::cellRect(0, e + 1));
+        h->setAlignment(Qt::AlignCenter);
+        QFont link = bold;
+        link.setUnderline(true);
+        h->setFont(link);
+        h->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
+        connect(h, &ClickableLabel::clicked, this,
+                [this, e] { open(site::engines()[size_t(e)].homePage); });
     }
 
     for (int e = 0; e < site::EngineCount; ++e) {
@@ -251,21 +257,25 @@ QFrame* SitePanel::buildTable(int table, int y) {
             if (table == 0 && e == 0 && element == 0) {
                 // The Baidu count sits in its own box, which carries the
                 // snapshot balloon.
-                m_picture7 = new QFrame(frame);
-                m_picture7->setObjectName(QStringLiteral("Picture7"));
-                m_picture7->setGeometry(r);
-                host = m_picture7;
+                m_snapshotBox = new QFrame(frame);
+                m_snapshotBox->setObjectName(QStringLiteral("Picture7"));
+                m_snapshotBox->setGeometry(r);
+                host = m_snapshotBox;
                 r = QRect(QPoint(0, 0), r.size());
             }
-            auto* l = new QLabel(host);
-            l->setObjectName(indexed(eng[size_t(e)].labelArray, element));
+            auto* l = new ClickableLabel(host);
+            l->setObjectName(layout::indexedName(eng[size_t(e)].labelArray, element));
             // The figure is the label's text; say what it is a figure of.
             static const char* const rows[] = {"收录数量", "反向链接", "收录变化", "反向变化"};
             l->setAccessibleDescription(eng[size_t(e)].caption + QString::fromUtf8(rows[element]));
             l->setGeometry(r);
             l->setAlignment(Qt::AlignCenter);
-            l->setCursor(Qt::PointingHandCursor);
-            l->installEventFilter(this);
+            connect(l, &ClickableLabel::clicked, this, [this, e, element] {
+                if (element >= 2)
+                    showChartFor(e);
+                else if (const site::SiteSlot* s = site::countSlot(e, element))
+                    open(slotTag(s->slot));
+            });
             if (table == 0) {
                 l->setFont(count);
                 l->setStyleSheet(QStringLiteral("color: rgb(0, 0, 0);"));
@@ -296,25 +306,16 @@ void SitePanel::buildUi() {
         QFrame* box = buildRankBox(i, left + i * (BoxWidth + BoxGap));
         box->setFont(normal);
     }
-    // Rank change labels, in box order.
-    const char* names[] = {"lblggLast", "lblSougouLast", "lblalexaLast", "lblchinaLast"};
-    QLabel** members[] = {&m_lblggLast, &m_lblSougouLast, &m_lblalexaLast, &m_lblchinaLast};
-    for (int i = 0; i < 4; ++i) {
-        auto* box = findChild<QFrame*>(indexed(QStringLiteral("rankBox"), i));
-        QLabel* change = nullptr;
-        for (QLabel* l : box->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-            if (l->pixmap().isNull()) change = l;
-        change->setObjectName(QString::fromLatin1(names[i]));
-        *members[i] = change;
-    }
     for (int i = 1; i < 4; ++i) {
         TextProgressBar* bar = m_bars[size_t(i)];
         bar->setMouseIcon(QCursor(Qt::PointingHandCursor));
         bar->setMousePointer(99);
     }
-    connect(m_bars[1], &TextProgressBar::clicked, this, [this] { open(slotTag(2)); });
-    connect(m_bars[2], &TextProgressBar::clicked, this, [this] { open(slotTag(1)); });
-    connect(m_bars[3], &TextProgressBar::clicked, this, [this] { open(slotTag(3)); });
+    // A rank bar filled by a slot opens that slot's detail page.
+    for (const site::SiteSlot& s : site::slotTable())
+        if (s.rankBar > 0)
+            connect(m_bars[size_t(s.rankBar - 1)], &TextProgressBar::clicked, this,
+                    [this, slot = s.slot] { open(slotTag(slot)); });
 
     buildTable(0, UpperTableTop)->setFont(normal);
     buildTable(1, LowerTableTop)->setFont(normal);
@@ -323,10 +324,6 @@ void SitePanel::buildUi() {
 QLabel* SitePanel::cell(int engine, int element) const {
     if (engine < 0 || engine >= site::EngineCount || element < 0 || element > 3) return nullptr;
     return m_cells[size_t(engine)][size_t(element)];
-}
-
-TextProgressBar* SitePanel::Pb(int i) const {
-    return i >= 1 && i <= 4 ? m_bars[size_t(i - 1)] : nullptr;
 }
 
 void SitePanel::applyChange(QLabel* label, const site::Change& change) {
@@ -341,28 +338,24 @@ void SitePanel::applyChange(QLabel* label, const site::Change& change) {
 }
 
 void SitePanel::runQuery() {
-    // 1. The snapshot balloon back to its initial state.
-    m_host->showBalloon(m_picture7, site::SnapshotTitle, site::SnapshotNone);
-    // 2. Rank bars.
+    m_host->showBalloon(m_snapshotBox, site::SnapshotTitle, site::SnapshotNone);
     for (TextProgressBar* bar : m_bars) {
         bar->setValue(0);
         bar->setCaption(site::Pending);
     }
-    // 3. Every cell of both tables, shown at once.
+    // Every cell shows that it waits before the first request goes out.
     for (int element = 0; element < 4; ++element)
         for (int e = 0; e < site::EngineCount; ++e) {
             QLabel* l = m_cells[size_t(e)][size_t(element)];
             l->setText(site::Pending);
             l->repaint();
         }
-    // 4. No answer of an earlier query may arrive any more.
+    // No answer of an earlier query may arrive any more.
     ++m_generation;
     net::SlotGroup* inet = m_host->siteSlots();
     for (int i = site::FirstSiteSlot; i <= site::LastSiteSlot; ++i)
         if (net::TransferSlot* slot = inet->at(i)) slot->cancel();
-    // 5. The site.
     m_searchUrl = site::normalizeAddress(m_host->addressText());
-    // 6. The sixteen requests, one right after the other.
     for (const site::SiteRequest& r : site::siteRequests(m_searchUrl)) {
         net::TransferSlot* slot = inet->at(r.slot);
         if (!slot) continue;
@@ -372,9 +365,8 @@ void SitePanel::runQuery() {
             slot->issue(r.url, QStringLiteral("GET"), QByteArray(), r.headers);
         slot->setTag(r.tag);
     }
-    // 7. Frame caption.
     setTitle(m_searchUrl + QStringLiteral(" 的查询结果"));
-    // 8. PageRank.
+    // Last: its wait lets the answers above be shown as they arrive.
     pageRankStep();
 }
 
@@ -415,7 +407,7 @@ void SitePanel::pageRankStep() {
         fill <= std::numeric_limits<qint16>::max())
         bar->setValue(int(fill));
     bar->setCaption(r.trimmed().left(1));
-    showChange(m_lblggLast, bar->caption(), site::keys::ggPR, false);
+    showChange(m_rankChanges[0], bar->caption(), site::keys::ggPR, false);
 }
 
 void SitePanel::showChange(QLabel* label, const QString& value, const QString& key,
@@ -428,77 +420,84 @@ void SitePanel::showChange(QLabel* label, const QString& value, const QString& k
 }
 
 void SitePanel::onStateChanged(int index, int state) {
-    if (index < site::FirstSiteSlot || index > site::LastSiteSlot || state != net::StateCompleted)
-        return;
+    const site::SiteSlot* entry = site::siteSlot(index);
+    if (!entry || state != net::StateCompleted) return;
     net::TransferSlot* slot = m_host->siteSlots()->at(index);
     if (!slot) return;
     const quint64 generation = m_generation;
     QPointer<SitePanel> self(this);
     QString body;
-    if (index == 1)
+    switch (entry->decoding) {
+    case site::Decoding::Utf8FirstChunk:
         body = net::utf8ToText(net::collectOneChunk(slot));
-    else if ((index >= 2 && index <= 5) || (index >= 10 && index <= 12))
+        break;
+    case site::Decoding::Gbk:
         body = net::collectText(slot);
-    else
+        break;
+    case site::Decoding::Utf8:
         body = net::utf8ToText(net::collectBytes(slot));
+        break;
+    }
     // Collection lets other events run: the panel may be gone, or a new
     // query may have started and cancelled this answer.
     if (!self || generation != m_generation) return;
-    parseSlot(index, body);
+    parseSlot(*entry, body);
 }
 
-void SitePanel::parseSlot(int index, const QString& body) {
-    switch (index) {
-    case 1:
-    case 3: {
-        const bool alexa = index == 1;
-        const site::CountResult r = alexa ? site::parseAlexa(body) : site::parseChinaRank(body);
-        TextProgressBar* bar = m_bars[alexa ? 2 : 3];
-        QLabel* change = alexa ? m_lblalexaLast : m_lblchinaLast;
+void SitePanel::parseSlot(const site::SiteSlot& slot, const QString& body) {
+    QLabel* change = slot.rankBar > 0 ? m_rankChanges[size_t(slot.rankBar - 1)] : nullptr;
+    TextProgressBar* bar = slot.rankBar > 0 ? m_bars[size_t(slot.rankBar - 1)] : nullptr;
+    const QString rankKey = QString::fromLatin1(slot.rankKey);
+    switch (slot.figure) {
+    case site::Figure::AlexaRank:
+    case site::Figure::ChinaRank: {
+        const site::CountResult r = slot.figure == site::Figure::AlexaRank
+                                        ? site::parseAlexa(body)
+                                        : site::parseChinaRank(body);
         if (r.outcome == site::Outcome::Found) {
             bar->setCaption(r.value);
-            showChange(change, r.value, alexa ? site::keys::alexa : site::keys::chinaRank, true);
+            // A smaller rank is the better one.
+            showChange(change, r.value, rankKey, true);
         } else {
             bar->setCaption(site::NotAvailable);
             change->setText(site::NotAvailable);
         }
         return;
     }
-    case 2: {
+    case site::Figure::SogouRank: {
         const site::SogouRank r = site::parseSogouRank(body);
-        TextProgressBar* bar = m_bars[1];
         bar->setCaption(r.caption);
         if (r.barValue) bar->setValue(*r.barValue);
         if (r.outcome == site::Outcome::NotFound)
-            m_lblSougouLast->setText(site::NotAvailable);
+            change->setText(site::NotAvailable);
         else
-            showChange(m_lblSougouLast, r.historyValue, site::keys::sougourank, false);
-        parseCountSlot(2, body);
+            showChange(change, r.historyValue, rankKey, false);
+        parseCount(slot, body);
         return;
     }
-    default:
-        parseCountSlot(index, body);
+    case site::Figure::Count:
+        parseCount(slot, body);
         return;
     }
 }
 
-void SitePanel::parseCountSlot(int slot, const QString& body) {
-    const site::CountRule* rule = site::countRule(slot);
+void SitePanel::parseCount(const site::SiteSlot& slot, const QString& body) {
+    const site::CountRule* rule = site::countRule(slot.slot);
     if (!rule) return;
     QString cleaned;
     const site::CountResult r = site::parseCount(*rule, body, &cleaned);
-    QLabel* countCell = cell(rule->engine, rule->element);
-    QLabel* changeCell = cell(rule->engine, rule->element + 2);
+    QLabel* countCell = cell(slot.engine, slot.element);
+    QLabel* changeCell = cell(slot.engine, slot.element + 2);
     countCell->setText(r.value);
     if (r.outcome == site::Outcome::NotFound) {
         changeCell->setText(site::NotAvailable);
         return;
     }
-    if (slot == 4 && r.outcome == site::Outcome::Found) {
+    if (countCell->parentWidget() == m_snapshotBox && r.outcome == site::Outcome::Found) {
         const site::Snapshot s = site::baiduSnapshot(cleaned, m_searchUrl);
-        if (s.found) m_host->showBalloon(m_picture7, site::SnapshotTitle, s.tipText());
+        if (s.found) m_host->showBalloon(m_snapshotBox, site::SnapshotTitle, s.tipText());
     }
-    showChange(changeCell, r.value, rule->key, false);
+    showChange(changeCell, r.value, QString::fromLatin1(slot.countKey), false);
 }
 
 QString SitePanel::slotTag(int slot) const {
@@ -526,28 +525,4 @@ void SitePanel::showChartFor(int engine) {
             return;
         }
     }
-}
-
-bool SitePanel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        const auto& eng = site::engines();
-        for (int e = 0; e < site::EngineCount; ++e) {
-            if (watched == m_label1[size_t(e)]) {
-                open(eng[size_t(e)].homePage);
-                return true;
-            }
-            for (int element = 0; element < 4; ++element) {
-                if (watched != m_cells[size_t(e)][size_t(element)]) continue;
-                if (element == 0)
-                    open(slotTag(eng[size_t(e)].siteSlot));
-                else if (element == 1)
-                    open(slotTag(eng[size_t(e)].linkSlot));
-                else
-                    showChartFor(e);
-                return true;
-            }
-        }
-    }
-    return QGroupBox::eventFilter(watched, event);
 }

@@ -77,30 +77,30 @@ TrendChartWindow::TrendChartWindow(QWidget* parent) : QWidget(parent, Qt::Window
     setWindowTitle(QStringLiteral("收录变化趋势表"));
     resize(900, 560);
 
-    m_label1 = new QLabel(QStringLiteral("搜索引擎"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_combo1 = new QComboBox(this);
-    m_combo1->setObjectName(QStringLiteral("Combo1"));
-    m_label2 = new QLabel(QStringLiteral("选择域名"), this);
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    m_combo2 = new QComboBox(this);
-    m_combo2->setObjectName(QStringLiteral("Combo2"));
-    m_command1 = new QPushButton(QStringLiteral("显示"), this);
-    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_engineCaption = new QLabel(QStringLiteral("搜索引擎"), this);
+    m_engineCaption->setObjectName(QStringLiteral("Label1"));
+    m_engineBox = new QComboBox(this);
+    m_engineBox->setObjectName(QStringLiteral("Combo1"));
+    m_siteCaption = new QLabel(QStringLiteral("选择域名"), this);
+    m_siteCaption->setObjectName(QStringLiteral("Label2"));
+    m_siteBox = new QComboBox(this);
+    m_siteBox->setObjectName(QStringLiteral("Combo2"));
+    m_showButton = new QPushButton(QStringLiteral("显示"), this);
+    m_showButton->setObjectName(QStringLiteral("Command1"));
 
     int x = 8;
     auto place = [&](QWidget* w, int width) {
         w->setGeometry(x, 3, width, 22);
         x += width + 6;
     };
-    m_label1->adjustSize();
-    place(m_label1, m_label1->width());
-    place(m_combo1, 90);
+    m_engineCaption->adjustSize();
+    place(m_engineCaption, m_engineCaption->width());
+    place(m_engineBox, 90);
     x += 10;
-    m_label2->adjustSize();
-    place(m_label2, m_label2->width());
-    place(m_combo2, 240);
-    place(m_command1, 64);
+    m_siteCaption->adjustSize();
+    place(m_siteCaption, m_siteCaption->width());
+    place(m_siteBox, 240);
+    place(m_showButton, 64);
 
     auto* chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignTop);
@@ -110,7 +110,7 @@ TrendChartWindow::TrendChartWindow(QWidget* parent) : QWidget(parent, Qt::Window
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->hide();
 
-    connect(m_command1, &QPushButton::clicked, this, &TrendChartWindow::onShowClicked);
+    connect(m_showButton, &QPushButton::clicked, this, &TrendChartWindow::showSelected);
     load();
     placeChart();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -122,27 +122,27 @@ QChart* TrendChartWindow::chart() const {
 }
 
 void TrendChartWindow::load() {
-    m_combo1->clear();
+    m_engineBox->clear();
     for (const site::Engine& e : site::engines())
-        m_combo1->addItem(e.caption);
-    m_combo2->clear();
+        m_engineBox->addItem(e.caption);
+    m_siteBox->clear();
     const QString urls =
         readIni(QStringLiteral("common"), QStringLiteral("urls"), paths::configPath());
-    if (!urls.isEmpty()) m_combo2->addItems(urls.split(u'|'));
+    if (!urls.isEmpty()) m_siteBox->addItems(urls.split(u'|'));
     // Filling a list selects its first entry; nothing is chosen until the
     // user (or a change cell) chooses.
-    m_combo1->setCurrentIndex(-1);
-    m_combo2->setCurrentIndex(-1);
+    m_engineBox->setCurrentIndex(-1);
+    m_siteBox->setCurrentIndex(-1);
 }
 
-void TrendChartWindow::onShowClicked() {
-    if (m_combo2->currentText().isEmpty() || m_combo1->currentText().isEmpty()) return;
-    const int k = site::engineIndex(m_combo1->currentText());
+void TrendChartWindow::showSelected() {
+    if (m_siteBox->currentText().isEmpty() || m_engineBox->currentText().isEmpty()) return;
+    const int k = site::engineIndex(m_engineBox->currentText());
     if (k < 0) return;
     const site::Engine& e = site::engines()[size_t(k)];
-    m_combo1->setEnabled(false);
-    m_combo2->setEnabled(false);
-    showChart(m_combo2->currentText(), e.siteKey, e.linkKey);
+    m_engineBox->setEnabled(false);
+    m_siteBox->setEnabled(false);
+    showChart(m_siteBox->currentText(), e.siteKey, e.linkKey);
 }
 
 void TrendChartWindow::showChart(const QString& site, const QString& siteKey,
@@ -169,13 +169,13 @@ void TrendChartWindow::showChart(const QString& site, const QString& siteKey,
     c->addAxis(x, Qt::AlignBottom);
     c->addAxis(y, Qt::AlignLeft);
 
-    const QString engine = m_combo1->currentText();
+    const QString engine = m_engineBox->currentText();
     addSeries(c, m_data.siteValues, site::siteSeriesName(engine), SiteColour, x, y);
     addSeries(c, m_data.linkValues, site::linkSeriesName(engine), LinkColour, x, y);
 
     m_view->show();
-    m_combo1->setEnabled(true);
-    m_combo2->setEnabled(true);
+    m_engineBox->setEnabled(true);
+    m_siteBox->setEnabled(true);
 }
 
 void TrendChartWindow::placeChart() {

@@ -19,16 +19,14 @@ public:
 
     // Fills the engine list and the site list (the frequent addresses).
     void load();
-    // "显示": draws the chart for the selected engine and site.
-    void onShowClicked();
-    // Does exactly what the button does.
-    void showSelected() { onShowClicked(); }
+    // What "显示" does: draws the chart for the selected engine and site.
+    void showSelected();
     // Reads the two histories of section site and draws them.
     void showChart(const QString& site, const QString& siteKey, const QString& linkKey);
 
-    QComboBox* engineBox() const { return m_combo1; }
-    QComboBox* siteBox() const { return m_combo2; }
-    QPushButton* showButton() const { return m_command1; }
+    QComboBox* engineBox() const { return m_engineBox; }
+    QComboBox* siteBox() const { return m_siteBox; }
+    QPushButton* showButton() const { return m_showButton; }
     QChartView* chartView() const { return m_view; }
     QChart* chart() const;
     // The rows last drawn.
@@ -40,11 +38,11 @@ protected:
 private:
     void placeChart();
 
-    QLabel* m_label1;
-    QComboBox* m_combo1;
-    QLabel* m_label2;
-    QComboBox* m_combo2;
-    QPushButton* m_command1;
+    QLabel* m_engineCaption;
+    QComboBox* m_engineBox;
+    QLabel* m_siteCaption;
+    QComboBox* m_siteBox;
+    QPushButton* m_showButton;
     QChartView* m_view;
     site::ChartData m_data;
 };

@@ -6,6 +6,7 @@
 #include "tools/htmljs.h"
 #include "tools/md5tool.h"
 #include "tools/urlencode.h"
+#include "ui/layout.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -25,7 +26,10 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <array>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -34,10 +38,6 @@ const QString kResultPlaceholder = QStringLiteral("这里显示结果");
 // so the groups line up.
 constexpr int kRightWidth = 330;
 constexpr int kMultiLineHeight = 52;
-
-QString indexed(const char* name, int i) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
-}
 
 QGroupBox* group(QWidget* parent, const char* name, const QString& title) {
     auto* g = new QGroupBox(title, parent);
@@ -131,6 +131,35 @@ QLabel* helpLabel(QWidget* parent, const char* name, const QString& text) {
     return l;
 }
 
+// A source box and a read-only result box side by side in a group's row; the
+// result box shows the placeholder until the first conversion.
+std::pair<QPlainTextEdit*, QPlainTextEdit*> sourceAndResult(QHBoxLayout* row, const char* source,
+                                                            const char* result) {
+    QWidget* g = row->parentWidget();
+    QPlainTextEdit* s = textBox(g, source);
+    QPlainTextEdit* r = textBox(g, result, true);
+    r->setPlainText(kResultPlaceholder + QStringLiteral("\r\n"));
+    row->addWidget(s, 1);
+    row->addWidget(r, 1);
+    return {s, r};
+}
+
+// The "清空" menu of a source and a result box: both, the left one, the right one.
+QMenu* clearMenu(QWidget* parent, const char* name, const std::array<const char*, 3>& items,
+                 QPlainTextEdit* left, QPlainTextEdit* right) {
+    QMenu* m = menu(parent, name, QStringLiteral("清空"));
+    QObject::connect(menuItem(m, QLatin1String(items[0]), QStringLiteral("全部清空")),
+                     &QAction::triggered, left, [left, right] {
+                         left->clear();
+                         right->clear();
+                     });
+    QObject::connect(menuItem(m, QLatin1String(items[1]), QStringLiteral("清空左侧")),
+                     &QAction::triggered, left, &QPlainTextEdit::clear);
+    QObject::connect(menuItem(m, QLatin1String(items[2]), QStringLiteral("清空右侧")),
+                     &QAction::triggered, right, &QPlainTextEdit::clear);
+    return m;
+}
+
 // The converters work on CR LF line breaks. Read the document's raw text:
 // toPlainText() would also turn no-break spaces into plain ones.
 QString boxText(const QPlainTextEdit* e) {
@@ -156,236 +185,214 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QFrame(parent) {
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(2);
-
-    // Download links.
-    {
-        QGroupBox* g = group(this, "framethunder", QStringLiteral("通用迅雷旋风快车专用链互转"));
-        QHBoxLayout* row = groupLayout(g);
-        auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(4);
-        grid->setVerticalSpacing(1);
-        const QString captions[4] = {QStringLiteral("通用地址："), QStringLiteral("迅雷专用链："),
-                                     QStringLiteral("快车专用链："),
-                                     QStringLiteral("旋风专用链：")};
-        for (int i = 0; i < 4; ++i) {
-            txtSpecial[i] = lineEdit(g, indexed("txtSpecial", i));
-            auto* l = new QLabel(captions[i], g);
-            l->setObjectName(indexed("lblSpecial", i));
-            l->setBuddy(txtSpecial[i]);
-            grid->addWidget(l, i, 0, Qt::AlignRight | Qt::AlignVCenter);
-            grid->addWidget(txtSpecial[i], i, 1);
-        }
-        row->addLayout(grid, 1);
-
-        QVBoxLayout* right = rightColumn(row, g);
-        auto* buttons = new QHBoxLayout;
-        QPushButton* cmdChn = button(g, "cmdChn", QStringLiteral("转换"));
-        QPushButton* cmdClr = button(g, "cmdClr", QStringLiteral("清空..."));
-        buttons->addStretch();
-        buttons->addWidget(cmdChn);
-        buttons->addWidget(cmdClr);
-        right->addLayout(buttons);
-        right->addWidget(helpLabel(g, "lblThunderHelp",
-                                   QStringLiteral("在左侧任意一个文本框内输入一个链接地址。这通常是"
-                                                  "一个文件下载地址。点击转换按钮，其余三个文本框"
-                                                  "的内容会自动完成以实现转换。")),
-                         1);
-
-        mnuclr = menu(this, "mnuclr", QStringLiteral("清空"));
-        connect(menuItem(mnuclr, QStringLiteral("mnuclrall"), QStringLiteral("全部清空")),
-                &QAction::triggered, this, [this] {
-                    for (QLineEdit* e : txtSpecial)
-                        e->clear();
-                });
-        for (int keep = 0; keep < 4; ++keep) {
-            QAction* a = menuItem(mnuclr, indexed("mnuexception", keep),
-                                  QStringLiteral("但不清空第%1个文本框").arg(keep + 1));
-            connect(a, &QAction::triggered, this, [this, keep] {
-                for (int i = 0; i < 4; ++i)
-                    if (i != keep) txtSpecial[i]->clear();
-            });
-        }
-        connect(cmdChn, &QPushButton::clicked, this, &ToolsPanel::cmdChn_Click);
-        connect(cmdClr, &QPushButton::clicked, this, [this] { mnuclr->popup(QCursor::pos()); });
-        top->addWidget(g);
-    }
-
-    // ASCII codes and characters.
-    {
-        QGroupBox* g = group(this, "Frame5", QStringLiteral("ASCII码/字符互转"));
-        QHBoxLayout* row = groupLayout(g);
-        txtAsciiSource = textBox(g, "txtAsciiSource");
-        txtAsciiResult = textBox(g, "txtAsciiResult", true);
-        txtAsciiResult->setPlainText(kResultPlaceholder + QStringLiteral("\r\n"));
-        row->addWidget(txtAsciiSource, 1);
-        row->addWidget(txtAsciiResult, 1);
-
-        QVBoxLayout* right = rightColumn(row, g);
-        auto* buttons = new QHBoxLayout;
-        chkAscii = new QCheckBox(QStringLiteral("自动复制结果"), g);
-        chkAscii->setObjectName(QStringLiteral("chkAscii"));
-        chkAscii->setChecked(true);
-        QPushButton* cmdChnAscii = button(g, "cmdChnAscii", QStringLiteral("转换"));
-        QPushButton* cmdClrAscii = button(g, "cmdClrAscii", QStringLiteral("清空..."));
-        buttons->addWidget(chkAscii);
-        buttons->addStretch();
-        buttons->addWidget(cmdChnAscii);
-        buttons->addWidget(cmdClrAscii);
-        right->addLayout(buttons);
-        right->addWidget(
-            helpLabel(g, "Label16",
-                      QStringLiteral("如果左侧文本框输入的是ASCII码，右侧将转换为字符。"
-                                     "如果左侧文本框输入的是字符，右侧将转换为ASCII"
-                                     "码。")),
-            1);
-
-        mnuclrAscii = menu(this, "mnuclrAscii", QStringLiteral("清空"));
-        connect(menuItem(mnuclrAscii, QStringLiteral("mnuclrAsciiAll"), QStringLiteral("全部清空")),
-                &QAction::triggered, this, [this] {
-                    txtAsciiSource->clear();
-                    txtAsciiResult->clear();
-                });
-        connect(menuItem(mnuclrAscii, QStringLiteral("mnuclrLeft"), QStringLiteral("清空左侧")),
-                &QAction::triggered, txtAsciiSource, &QPlainTextEdit::clear);
-        connect(menuItem(mnuclrAscii, QStringLiteral("mnuclrRight"), QStringLiteral("清空右侧")),
-                &QAction::triggered, txtAsciiResult, &QPlainTextEdit::clear);
-        connect(cmdChnAscii, &QPushButton::clicked, this, &ToolsPanel::cmdChnAscii_Click);
-        connect(cmdClrAscii, &QPushButton::clicked, this,
-                [this] { mnuclrAscii->popup(QCursor::pos()); });
-        top->addWidget(g);
-    }
-
-    // URL encoding.
-    {
-        QGroupBox* g = group(this, "Frame6", QStringLiteral("网址加密解密"));
-        QHBoxLayout* row = groupLayout(g);
-        auto* boxes = new QVBoxLayout;
-        boxes->setSpacing(2);
-        txtUrlSource = lineEdit(g, QStringLiteral("txtUrlSource"));
-        txtDesUrl = lineEdit(g, QStringLiteral("txtDesUrl"), true);
-        txtDesUrl->setText(kResultPlaceholder);
-        boxes->addWidget(txtUrlSource);
-        boxes->addWidget(txtDesUrl);
-        row->addLayout(boxes, 1);
-
-        QVBoxLayout* right = rightColumn(row, g);
-        auto* options = new QHBoxLayout;
-        OptGbk = option(g, QStringLiteral("OptGbk"), QStringLiteral("GBK"), true);
-        OptUtf = option(g, QStringLiteral("OptUtf"), QStringLiteral("UTF"));
-        options->addWidget(OptGbk);
-        options->addWidget(OptUtf);
-        options->addStretch();
-        QPushButton* cmdEncryptUrl = button(g, "cmdEncryptUrl", QStringLiteral("加密"));
-        QPushButton* cmdDecryptUrl = button(g, "cmdDecryptUrl", QStringLiteral("解密"));
-        options->addWidget(cmdEncryptUrl);
-        options->addWidget(cmdDecryptUrl);
-        right->addLayout(options);
-        right->addStretch();
-        connect(cmdEncryptUrl, &QPushButton::clicked, this, &ToolsPanel::cmdEncryptUrl_Click);
-        connect(cmdDecryptUrl, &QPushButton::clicked, this, &ToolsPanel::cmdDecryptUrl_Click);
-        top->addWidget(g);
-    }
-
-    // MD5.
-    {
-        QGroupBox* g = group(this, "Frame7", QStringLiteral("MD5加密"));
-        QHBoxLayout* row = groupLayout(g);
-        txtMd5Source = lineEdit(g, QStringLiteral("txtMd5Source"));
-        txtMd5Des = lineEdit(g, QStringLiteral("txtMd5Des"), true);
-        txtMd5Des->setText(kResultPlaceholder);
-        row->addWidget(txtMd5Source, 1);
-        row->addWidget(txtMd5Des, 1);
-
-        QVBoxLayout* right = rightColumn(row, g);
-        auto* options = new QHBoxLayout;
-        options->setSpacing(12);
-        // Two option groups: case, and digest length.
-        auto* frame9 = new QFrame(g);
-        frame9->setObjectName(QStringLiteral("Frame9"));
-        auto* caseRow = new QHBoxLayout(frame9);
-        caseRow->setContentsMargins(0, 0, 0, 0);
-        OptLcase = option(frame9, QStringLiteral("OptLcase"), QStringLiteral("小写"), true);
-        OptUcase = option(frame9, QStringLiteral("OptUcase"), QStringLiteral("大写"));
-        caseRow->addWidget(OptLcase);
-        caseRow->addWidget(OptUcase);
-        auto* frame8 = new QFrame(g);
-        frame8->setObjectName(QStringLiteral("Frame8"));
-        auto* lengthRow = new QHBoxLayout(frame8);
-        lengthRow->setContentsMargins(0, 0, 0, 0);
-        Opt16bit = option(frame8, QStringLiteral("Opt16bit"), QStringLiteral("16位"), true);
-        Opt32bit = option(frame8, QStringLiteral("Opt32bit"), QStringLiteral("32位"));
-        lengthRow->addWidget(Opt16bit);
-        lengthRow->addWidget(Opt32bit);
-        options->addWidget(frame9);
-        options->addWidget(frame8);
-        options->addStretch();
-        right->addLayout(options);
-
-        connect(txtMd5Source, &QLineEdit::textChanged, this, &ToolsPanel::refreshMd5);
-        for (QRadioButton* r : {OptLcase, OptUcase, Opt16bit, Opt32bit}) {
-            connect(r, &QRadioButton::clicked, this, &ToolsPanel::refreshMd5);
-            // Also when an option is selected without a click (keyboard, code).
-            connect(r, &QRadioButton::toggled, this, [this](bool on) {
-                if (on) refreshMd5();
-            });
-        }
-        top->addWidget(g);
-    }
-
-    // HTML and JavaScript.
-    {
-        QGroupBox* g = group(this, "Frame10", QStringLiteral("HTML/JavaScript互转"));
-        QHBoxLayout* row = groupLayout(g);
-        txtHtmlSource = textBox(g, "txtHtmlSource");
-        txtHtmlDes = textBox(g, "txtHtmlDes", true);
-        txtHtmlDes->setPlainText(kResultPlaceholder + QStringLiteral("\r\n"));
-        row->addWidget(txtHtmlSource, 1);
-        row->addWidget(txtHtmlDes, 1);
-
-        QVBoxLayout* right = rightColumn(row, g);
-        auto* grid = new QGridLayout;
-        grid->setVerticalSpacing(0);
-        optHtml[0] =
-            option(g, indexed("optHtml", 0), QStringLiteral("HTML ----> JavaScript"), true);
-        optHtml[1] = option(g, indexed("optHtml", 1), QStringLiteral("JavaScript ----> HTML"));
-        QPushButton* cmdChnHtml = button(g, "cmdChnHtml", QStringLiteral("转换"));
-        QPushButton* cmdClrHtml = button(g, "cmdClrHtml", QStringLiteral("清空..."));
-        grid->addWidget(optHtml[0], 0, 0);
-        grid->addWidget(optHtml[1], 1, 0);
-        // Buttons flush right on the first row, as in the other groups.
-        grid->addWidget(cmdChnHtml, 0, 2);
-        grid->addWidget(cmdClrHtml, 0, 3);
-        grid->setColumnStretch(1, 1);
-        right->addLayout(grid);
-        right->addStretch();
-
-        mnuHtmlClr = menu(this, "mnuHtmlClr", QStringLiteral("清空"));
-        connect(menuItem(mnuHtmlClr, QStringLiteral("mnuClrHtml"), QStringLiteral("全部清空")),
-                &QAction::triggered, this, [this] {
-                    txtHtmlSource->clear();
-                    txtHtmlDes->clear();
-                });
-        connect(menuItem(mnuHtmlClr, QStringLiteral("mnuClrHtmlLeft"), QStringLiteral("清空左侧")),
-                &QAction::triggered, txtHtmlSource, &QPlainTextEdit::clear);
-        connect(menuItem(mnuHtmlClr, QStringLiteral("mnuClrHtmlRight"), QStringLiteral("清空右侧")),
-                &QAction::triggered, txtHtmlDes, &QPlainTextEdit::clear);
-        connect(cmdChnHtml, &QPushButton::clicked, this, &ToolsPanel::cmdChnHtml_Click);
-        connect(cmdClrHtml, &QPushButton::clicked, this,
-                [this] { mnuHtmlClr->popup(QCursor::pos()); });
-        top->addWidget(g);
-    }
+    top->addWidget(buildLinkGroup());
+    top->addWidget(buildAsciiGroup());
+    top->addWidget(buildUrlGroup());
+    top->addWidget(buildMd5Group());
+    top->addWidget(buildHtmlGroup());
     // The digest box shows 32 digits whole; the other result boxes take the
     // same width so that the columns of the groups line up.
-    const int resultWidth = digestBoxWidth(txtMd5Des);
-    for (QWidget* w : std::initializer_list<QWidget*>{txtAsciiResult, txtMd5Des, txtHtmlDes})
+    const int resultWidth = digestBoxWidth(m_md5Result);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_asciiResult, m_md5Result, m_htmlResult})
         w->setMinimumWidth(resultWidth);
     top->addStretch();
 }
 
-void ToolsPanel::cmdChn_Click() {
+QGroupBox* ToolsPanel::buildLinkGroup() {
+    QGroupBox* g = group(this, "framethunder", QStringLiteral("通用迅雷旋风快车专用链互转"));
+    QHBoxLayout* row = groupLayout(g);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(1);
+    const QString captions[4] = {QStringLiteral("通用地址："), QStringLiteral("迅雷专用链："),
+                                 QStringLiteral("快车专用链："), QStringLiteral("旋风专用链：")};
+    for (int i = 0; i < 4; ++i) {
+        m_linkBoxes[i] = lineEdit(g, layout::indexedName("txtSpecial", i));
+        auto* l = new QLabel(captions[i], g);
+        l->setObjectName(layout::indexedName("lblSpecial", i));
+        l->setBuddy(m_linkBoxes[i]);
+        grid->addWidget(l, i, 0, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(m_linkBoxes[i], i, 1);
+    }
+    row->addLayout(grid, 1);
+
+    QVBoxLayout* right = rightColumn(row, g);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* convert = button(g, "cmdChn", QStringLiteral("转换"));
+    QPushButton* clear = button(g, "cmdClr", QStringLiteral("清空..."));
+    buttons->addStretch();
+    buttons->addWidget(convert);
+    buttons->addWidget(clear);
+    right->addLayout(buttons);
+    right->addWidget(helpLabel(g, "lblThunderHelp",
+                               QStringLiteral("在左侧任意一个文本框内输入一个链接地址。这通常是"
+                                              "一个文件下载地址。点击转换按钮，其余三个文本框"
+                                              "的内容会自动完成以实现转换。")),
+                     1);
+
+    m_clearLinksMenu = menu(this, "mnuclr", QStringLiteral("清空"));
+    connect(menuItem(m_clearLinksMenu, QStringLiteral("mnuclrall"), QStringLiteral("全部清空")),
+            &QAction::triggered, this, [this] {
+                for (QLineEdit* e : m_linkBoxes)
+                    e->clear();
+            });
+    for (int keep = 0; keep < 4; ++keep) {
+        QAction* a = menuItem(m_clearLinksMenu, layout::indexedName("mnuexception", keep),
+                              QStringLiteral("但不清空第%1个文本框").arg(keep + 1));
+        connect(a, &QAction::triggered, this, [this, keep] {
+            for (int i = 0; i < 4; ++i)
+                if (i != keep) m_linkBoxes[i]->clear();
+        });
+    }
+    connect(convert, &QPushButton::clicked, this, &ToolsPanel::onConvertLinksClicked);
+    connect(clear, &QPushButton::clicked, this,
+            [this] { m_clearLinksMenu->popup(QCursor::pos()); });
+    return g;
+}
+
+QGroupBox* ToolsPanel::buildAsciiGroup() {
+    QGroupBox* g = group(this, "Frame5", QStringLiteral("ASCII码/字符互转"));
+    QHBoxLayout* row = groupLayout(g);
+    std::tie(m_asciiSource, m_asciiResult) =
+        sourceAndResult(row, "txtAsciiSource", "txtAsciiResult");
+
+    QVBoxLayout* right = rightColumn(row, g);
+    auto* buttons = new QHBoxLayout;
+    m_copyAsciiResult = new QCheckBox(QStringLiteral("自动复制结果"), g);
+    m_copyAsciiResult->setObjectName(QStringLiteral("chkAscii"));
+    m_copyAsciiResult->setChecked(true);
+    QPushButton* convert = button(g, "cmdChnAscii", QStringLiteral("转换"));
+    QPushButton* clear = button(g, "cmdClrAscii", QStringLiteral("清空..."));
+    buttons->addWidget(m_copyAsciiResult);
+    buttons->addStretch();
+    buttons->addWidget(convert);
+    buttons->addWidget(clear);
+    right->addLayout(buttons);
+    right->addWidget(helpLabel(g, "Label16",
+                               QStringLiteral("如果左侧文本框输入的是ASCII码，右侧将转换为字符。"
+                                              "如果左侧文本框输入的是字符，右侧将转换为ASCII"
+                                              "码。")),
+                     1);
+
+    m_clearAsciiMenu =
+        clearMenu(this, "mnuclrAscii", {"mnuclrAsciiAll", "mnuclrLeft", "mnuclrRight"},
+                  m_asciiSource, m_asciiResult);
+    connect(convert, &QPushButton::clicked, this, &ToolsPanel::onConvertAsciiClicked);
+    connect(clear, &QPushButton::clicked, this,
+            [this] { m_clearAsciiMenu->popup(QCursor::pos()); });
+    return g;
+}
+
+QGroupBox* ToolsPanel::buildUrlGroup() {
+    QGroupBox* g = group(this, "Frame6", QStringLiteral("网址加密解密"));
+    QHBoxLayout* row = groupLayout(g);
+    auto* boxes = new QVBoxLayout;
+    boxes->setSpacing(2);
+    m_urlSource = lineEdit(g, QStringLiteral("txtUrlSource"));
+    m_urlResult = lineEdit(g, QStringLiteral("txtDesUrl"), true);
+    m_urlResult->setText(kResultPlaceholder);
+    boxes->addWidget(m_urlSource);
+    boxes->addWidget(m_urlResult);
+    row->addLayout(boxes, 1);
+
+    QVBoxLayout* right = rightColumn(row, g);
+    auto* options = new QHBoxLayout;
+    m_urlGbk = option(g, QStringLiteral("OptGbk"), QStringLiteral("GBK"), true);
+    m_urlUtf8 = option(g, QStringLiteral("OptUtf"), QStringLiteral("UTF"));
+    options->addWidget(m_urlGbk);
+    options->addWidget(m_urlUtf8);
+    options->addStretch();
+    QPushButton* encode = button(g, "cmdEncryptUrl", QStringLiteral("加密"));
+    QPushButton* decode = button(g, "cmdDecryptUrl", QStringLiteral("解密"));
+    options->addWidget(encode);
+    options->addWidget(decode);
+    right->addLayout(options);
+    right->addStretch();
+    connect(encode, &QPushButton::clicked, this, &ToolsPanel::onEncodeUrlClicked);
+    connect(decode, &QPushButton::clicked, this, &ToolsPanel::onDecodeUrlClicked);
+    return g;
+}
+
+QGroupBox* ToolsPanel::buildMd5Group() {
+    QGroupBox* g = group(this, "Frame7", QStringLiteral("MD5加密"));
+    QHBoxLayout* row = groupLayout(g);
+    m_md5Source = lineEdit(g, QStringLiteral("txtMd5Source"));
+    m_md5Result = lineEdit(g, QStringLiteral("txtMd5Des"), true);
+    m_md5Result->setText(kResultPlaceholder);
+    row->addWidget(m_md5Source, 1);
+    row->addWidget(m_md5Result, 1);
+
+    QVBoxLayout* right = rightColumn(row, g);
+    auto* options = new QHBoxLayout;
+    options->setSpacing(12);
+    // Two option groups: case, and digest length.
+    auto* caseFrame = new QFrame(g);
+    caseFrame->setObjectName(QStringLiteral("Frame9"));
+    auto* caseRow = new QHBoxLayout(caseFrame);
+    caseRow->setContentsMargins(0, 0, 0, 0);
+    m_md5Lower = option(caseFrame, QStringLiteral("OptLcase"), QStringLiteral("小写"), true);
+    m_md5Upper = option(caseFrame, QStringLiteral("OptUcase"), QStringLiteral("大写"));
+    caseRow->addWidget(m_md5Lower);
+    caseRow->addWidget(m_md5Upper);
+    auto* lengthFrame = new QFrame(g);
+    lengthFrame->setObjectName(QStringLiteral("Frame8"));
+    auto* lengthRow = new QHBoxLayout(lengthFrame);
+    lengthRow->setContentsMargins(0, 0, 0, 0);
+    m_md5Short = option(lengthFrame, QStringLiteral("Opt16bit"), QStringLiteral("16位"), true);
+    m_md5Full = option(lengthFrame, QStringLiteral("Opt32bit"), QStringLiteral("32位"));
+    lengthRow->addWidget(m_md5Short);
+    lengthRow->addWidget(m_md5Full);
+    options->addWidget(caseFrame);
+    options->addWidget(lengthFrame);
+    options->addStretch();
+    right->addLayout(options);
+
+    connect(m_md5Source, &QLineEdit::textChanged, this, &ToolsPanel::refreshMd5);
+    for (QRadioButton* r : {m_md5Lower, m_md5Upper, m_md5Short, m_md5Full}) {
+        connect(r, &QRadioButton::clicked, this, &ToolsPanel::refreshMd5);
+        // Also when an option is selected without a click (keyboard, code).
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) refreshMd5();
+        });
+    }
+    return g;
+}
+
+QGroupBox* ToolsPanel::buildHtmlGroup() {
+    QGroupBox* g = group(this, "Frame10", QStringLiteral("HTML/JavaScript互转"));
+    QHBoxLayout* row = groupLayout(g);
+    std::tie(m_htmlSource, m_htmlResult) = sourceAndResult(row, "txtHtmlSource", "txtHtmlDes");
+
+    QVBoxLayout* right = rightColumn(row, g);
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(0);
+    m_htmlToJs =
+        option(g, layout::indexedName("optHtml", 0), QStringLiteral("HTML ----> JavaScript"), true);
+    QRadioButton* jsToHtml =
+        option(g, layout::indexedName("optHtml", 1), QStringLiteral("JavaScript ----> HTML"));
+    QPushButton* convert = button(g, "cmdChnHtml", QStringLiteral("转换"));
+    QPushButton* clear = button(g, "cmdClrHtml", QStringLiteral("清空..."));
+    grid->addWidget(m_htmlToJs, 0, 0);
+    grid->addWidget(jsToHtml, 1, 0);
+    // Buttons flush right on the first row, as in the other groups.
+    grid->addWidget(convert, 0, 2);
+    grid->addWidget(clear, 0, 3);
+    grid->setColumnStretch(1, 1);
+    right->addLayout(grid);
+    right->addStretch();
+
+    m_clearHtmlMenu =
+        clearMenu(this, "mnuHtmlClr", {"mnuClrHtml", "mnuClrHtmlLeft", "mnuClrHtmlRight"},
+                  m_htmlSource, m_htmlResult);
+    connect(convert, &QPushButton::clicked, this, &ToolsPanel::onConvertHtmlClicked);
+    connect(clear, &QPushButton::clicked, this, [this] { m_clearHtmlMenu->popup(QCursor::pos()); });
+    return g;
+}
+
+void ToolsPanel::onConvertLinksClicked() {
     std::array<QString, 4> boxes;
     for (int i = 0; i < 4; ++i)
-        boxes[i] = txtSpecial[i]->text();
+        boxes[i] = m_linkBoxes[i]->text();
     const LinkConversion r = convertLinks(boxes);
     if (r.outcome == LinkConversion::TooManyFilled) {
         dialogs::Message m;
@@ -401,11 +408,11 @@ void ToolsPanel::cmdChn_Click() {
     }
     if (r.outcome != LinkConversion::Converted) return;
     for (int i = 0; i < 4; ++i)
-        if (txtSpecial[i]->text() != r.boxes[i]) txtSpecial[i]->setText(r.boxes[i]);
+        if (m_linkBoxes[i]->text() != r.boxes[i]) m_linkBoxes[i]->setText(r.boxes[i]);
 }
 
-void ToolsPanel::cmdChnAscii_Click() {
-    const AsciiConversion r = asciiConvert(boxText(txtAsciiSource));
+void ToolsPanel::onConvertAsciiClicked() {
+    const AsciiConversion r = asciiConvert(boxText(m_asciiSource));
     switch (r.kind) {
     case AsciiConversion::Nothing:
         return;
@@ -414,11 +421,11 @@ void ToolsPanel::cmdChnAscii_Click() {
         dialogs::message(r.error);
         return;
     case AsciiConversion::ToChars:
-        txtAsciiResult->setPlainText(r.text);
+        m_asciiResult->setPlainText(r.text);
         return;
     case AsciiConversion::ToCodes:
-        txtAsciiResult->setPlainText(r.text);
-        if (chkAscii->isChecked()) {
+        m_asciiResult->setPlainText(r.text);
+        if (m_copyAsciiResult->isChecked()) {
             QClipboard* clip = QGuiApplication::clipboard();
             clip->clear();
             clip->setText(r.text);
@@ -427,23 +434,23 @@ void ToolsPanel::cmdChnAscii_Click() {
     }
 }
 
-void ToolsPanel::cmdEncryptUrl_Click() {
-    const QString s = txtUrlSource->text();
-    txtDesUrl->setText(OptGbk->isChecked() ? urlEncodeGbk(s) : urlEncodeUtf8(s));
+void ToolsPanel::onEncodeUrlClicked() {
+    const QString s = m_urlSource->text();
+    m_urlResult->setText(m_urlGbk->isChecked() ? urlEncodeGbk(s) : urlEncodeUtf8(s));
 }
 
-void ToolsPanel::cmdDecryptUrl_Click() {
-    const QString s = txtUrlSource->text();
-    txtDesUrl->setText(OptGbk->isChecked() ? urlDecodeGbk(s) : urlDecodeUtf8(s));
+void ToolsPanel::onDecodeUrlClicked() {
+    const QString s = m_urlSource->text();
+    m_urlResult->setText(m_urlGbk->isChecked() ? urlDecodeGbk(s) : urlDecodeUtf8(s));
 }
 
-void ToolsPanel::cmdChnHtml_Click() {
-    const QString source = boxText(txtHtmlSource);
-    txtHtmlDes->setPlainText(optHtml[0]->isChecked() ? htmlToJs(source) : jsToHtml(source));
+void ToolsPanel::onConvertHtmlClicked() {
+    const QString source = boxText(m_htmlSource);
+    m_htmlResult->setPlainText(m_htmlToJs->isChecked() ? htmlToJs(source) : jsToHtml(source));
 }
 
 void ToolsPanel::refreshMd5() {
     const QString shown =
-        md5Display(txtMd5Source->text(), Opt16bit->isChecked(), OptUcase->isChecked());
-    if (!shown.isNull()) txtMd5Des->setText(shown);
+        md5Display(m_md5Source->text(), m_md5Short->isChecked(), m_md5Upper->isChecked());
+    if (!shown.isNull()) m_md5Result->setText(shown);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QFrame>
+#include <array>
 
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 
 // The conversion tab: download links, ASCII/characters, URL encoding, MD5 and
@@ -18,35 +19,42 @@ public:
     explicit ToolsPanel(QWidget* parent = nullptr);
 
 private:
-    void cmdChn_Click();
-    void cmdChnAscii_Click();
-    void cmdEncryptUrl_Click();
-    void cmdDecryptUrl_Click();
-    void cmdChnHtml_Click();
+    QGroupBox* buildLinkGroup();
+    QGroupBox* buildAsciiGroup();
+    QGroupBox* buildUrlGroup();
+    QGroupBox* buildMd5Group();
+    QGroupBox* buildHtmlGroup();
+
+    void onConvertLinksClicked();
+    void onConvertAsciiClicked();
+    void onEncodeUrlClicked();
+    void onDecodeUrlClicked();
+    void onConvertHtmlClicked();
     void refreshMd5();
 
-    QLineEdit* txtSpecial[4] = {};
-    QMenu* mnuclr = nullptr;
+    // The plain address, then its thunder, flashget and qqdl links.
+    std::array<QLineEdit*, 4> m_linkBoxes{};
+    QMenu* m_clearLinksMenu = nullptr;
 
-    QPlainTextEdit* txtAsciiSource = nullptr;
-    QPlainTextEdit* txtAsciiResult = nullptr;
-    QCheckBox* chkAscii = nullptr;
-    QMenu* mnuclrAscii = nullptr;
+    QPlainTextEdit* m_asciiSource = nullptr;
+    QPlainTextEdit* m_asciiResult = nullptr;
+    QCheckBox* m_copyAsciiResult = nullptr;
+    QMenu* m_clearAsciiMenu = nullptr;
 
-    QLineEdit* txtUrlSource = nullptr;
-    QLineEdit* txtDesUrl = nullptr;
-    QRadioButton* OptGbk = nullptr;
-    QRadioButton* OptUtf = nullptr;
+    QLineEdit* m_urlSource = nullptr;
+    QLineEdit* m_urlResult = nullptr;
+    QRadioButton* m_urlGbk = nullptr;
+    QRadioButton* m_urlUtf8 = nullptr;
 
-    QLineEdit* txtMd5Source = nullptr;
-    QLineEdit* txtMd5Des = nullptr;
-    QRadioButton* OptLcase = nullptr;
-    QRadioButton* OptUcase = nullptr;
-    QRadioButton* Opt16bit = nullptr;
-    QRadioButton* Opt32bit = nullptr;
+    QLineEdit* m_md5Source = nullptr;
+    QLineEdit* m_md5Result = nullptr;
+    QRadioButton* m_md5Lower = nullptr;
+    QRadioButton* m_md5Upper = nullptr;
+    QRadioButton* m_md5Short = nullptr;
+    QRadioButton* m_md5Full = nullptr;
 
-    QPlainTextEdit* txtHtmlSource = nullptr;
-    QPlainTextEdit* txtHtmlDes = nullptr;
-    QRadioButton* optHtml[2] = {};
-    QMenu* mnuHtmlClr = nullptr;
+    QPlainTextEdit* m_htmlSource = nullptr;
+    QPlainTextEdit* m_htmlResult = nullptr;
+    QRadioButton* m_htmlToJs = nullptr;
+    QMenu* m_clearHtmlMenu = nullptr;
 };

@@ -18,7 +18,6 @@ public:
     ~BalloonTip() override;
 
     void setParentControl(QWidget* control) { m_parentControl = control; }
-    QWidget* parentControl() const { return m_parentControl; }
     void setToolTipTitle(const QString& title);
     QString toolTipTitle() const { return m_title; }
     void setToolTipText(const QString& text);

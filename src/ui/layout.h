@@ -23,4 +23,8 @@ inline QString indexedName(const char* stem, int i) {
     return indexedName(QString::fromLatin1(stem), i);
 }
 
+// The program's fonts: a CJK face for everything, the faces the layouts name
+// ("宋体", "Tahoma") mapped to installed ones.
+void setUpFonts();
+
 } // namespace layout

@@ -9,11 +9,12 @@
 #include "lookup/lookuppanel.h"
 #include "net/hosts.h"
 #include "net/transferslot.h"
-#include "site/requests.h"
 #include "site/sitepanel.h"
 #include "text/spaces.h"
 #include "tools/toolspanel.h"
 #include "ui/balloontip.h"
+#include "ui/clickablelabel.h"
+#include "ui/layout.h"
 #include "ui/settingswindow.h"
 
 #include <QApplication>
@@ -29,17 +30,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
-#include <QTreeWidget>
 
 namespace {
 
-// Positions and sizes below are in pixels: the layout's twips divided by 15.
-constexpr int px(int twips) {
-    return twips / 15;
-}
+using layout::px;
 
-const QRect Frame1Rect(px(135), px(1650), 780, 446);
-const QRect InnerRect(px(150), px(1260), 760, 358);
+// The area a tab's controls take below the tab strip, and the result panels
+// inside the address row's container.
+const QRect ToolAreaRect(px(135), px(1650), 780, 446);
+const QRect ResultPanelRect(px(150), px(1260), 760, 358);
 
 QString contactLine() {
     return QStringLiteral("联系作者：") + hosts::host(hosts::Role::MakerHome);
@@ -70,22 +69,7 @@ QPixmap paintLogo(const QSize& size, const QString& title, const QString& subtit
     return pm;
 }
 
-QLabel* makeLink(QLabel* label) {
-    label->setCursor(Qt::PointingHandCursor);
-    return label;
-}
-
 } // namespace
-
-void MainWindow::setUpFonts() {
-    QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),
-                                                        QStringLiteral("Noto Serif CJK SC")});
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
-    QFont f(QStringLiteral("Noto Sans CJK SC"));
-    f.setPointSizeF(9);
-    QApplication::setFont(f);
-}
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
@@ -106,7 +90,7 @@ void MainWindow::buildUi() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
 
-    m_productLogo = makeLink(new QLabel(central));
+    m_productLogo = new ClickableLabel(central);
     m_productLogo->setObjectName(QStringLiteral("Picture1"));
     m_productLogo->setGeometry(px(375), px(180), px(3510), px(900));
     m_productLogo->setPixmap(paintLogo(m_productLogo->size(), QStringLiteral("洛岑网络工具箱"),
@@ -116,9 +100,11 @@ void MainWindow::buildUi() {
     // The pictures are links that show no text of their own.
     m_productLogo->setAccessibleName(QStringLiteral("洛岑网络工具箱"));
     m_productLogo->setAccessibleDescription(m_productLogo->toolTip());
-    m_productLogo->installEventFilter(this);
+    connect(m_productLogo, &ClickableLabel::clicked, this, [] {
+        openInBrowser(hosts::base(hosts::Role::MakerProduct) + QStringLiteral("/tarnick/"));
+    });
 
-    m_homeLogo = makeLink(new QLabel(central));
+    m_homeLogo = new ClickableLabel(central);
     m_homeLogo->setObjectName(QStringLiteral("Picture2"));
     m_homeLogo->setGeometry(px(4725), px(180), px(7020), px(900));
     m_homeLogo->setPixmap(paintLogo(
@@ -127,7 +113,8 @@ void MainWindow::buildUi() {
         QColor(0x2e, 0x8b, 0x57), QColor(0x12, 0x5a, 0x3c)));
     m_homeLogo->setAccessibleName(QStringLiteral("收录 · 反链 · 排名 · PR 一目了然"));
     m_homeLogo->setAccessibleDescription(QStringLiteral("作者主页"));
-    m_homeLogo->installEventFilter(this);
+    connect(m_homeLogo, &ClickableLabel::clicked, this,
+            [] { openInBrowser(hosts::base(hosts::Role::MakerHome) + QStringLiteral("/")); });
 
     m_tabs = new QTabBar(central);
     m_tabs->setObjectName(QStringLiteral("Tab1"));
@@ -148,7 +135,7 @@ void MainWindow::buildUi() {
     // Address row and the containers of tabs 1, 3, 4 and 5.
     m_addressFrame = new QFrame(central);
     m_addressFrame->setObjectName(QStringLiteral("Frame1(1)"));
-    m_addressFrame->setGeometry(Frame1Rect);
+    m_addressFrame->setGeometry(ToolAreaRect);
 
     m_schemeLabel = new QLabel(QStringLiteral("http://"), m_addressFrame);
     m_schemeLabel->setObjectName(QStringLiteral("Label10"));
@@ -177,27 +164,28 @@ void MainWindow::buildUi() {
     m_settingsButton = new QPushButton(QStringLiteral("设置"), m_addressFrame);
     m_settingsButton->setObjectName(QStringLiteral("cmdManage"));
     m_settingsButton->setGeometry(px(8355), px(300), 60, 26);
-    m_advertLink = makeLink(
-        new QLabel(QStringLiteral("打字也能赚钱了，支付宝日结帐，童叟无欺！"), m_addressFrame));
+    m_advertLink = new ClickableLabel(QStringLiteral("打字也能赚钱了，支付宝日结帐，童叟无欺！"),
+                                      m_addressFrame);
     m_advertLink->setObjectName(QStringLiteral("Label18"));
     m_advertLink->setStyleSheet(QStringLiteral("color: #ff0000;"));
     m_advertLink->move(px(135), px(945));
     m_advertLink->adjustSize();
-    m_advertLink->installEventFilter(this);
+    connect(m_advertLink, &ClickableLabel::clicked, this,
+            [] { openInBrowser(hosts::base(hosts::Role::Advert) + QStringLiteral("/")); });
 
     m_sitePanel = new SitePanel(this, m_addressFrame);
-    m_sitePanel->setGeometry(InnerRect);
+    m_sitePanel->setGeometry(ResultPanelRect);
     m_analysisPanel = new AnalysisPanel(this, m_addressFrame);
     m_analysisPanel->setGeometry(QRect(px(135), px(1260), 761, 358));
     m_friendLinksPanel = new FriendLinksPanel(this, m_addressFrame);
-    m_friendLinksPanel->setGeometry(InnerRect);
+    m_friendLinksPanel->setGeometry(ResultPanelRect);
     m_keywordPanel = new KeywordPanel(this, m_addressFrame);
     m_keywordPanel->setGeometry(QRect(px(135), px(1260), 761, 358));
 
     m_lookupPanel = new LookupPanel(this, central);
-    m_lookupPanel->setGeometry(Frame1Rect);
+    m_lookupPanel->setGeometry(ToolAreaRect);
     m_toolsPanel = new ToolsPanel(central);
-    m_toolsPanel->setGeometry(Frame1Rect);
+    m_toolsPanel->setGeometry(ToolAreaRect);
 
     m_updateStatus = new QLabel(central);
     m_updateStatus->setObjectName(QStringLiteral("lblUpdate"));
@@ -305,16 +293,16 @@ void MainWindow::onTabChanged() {
     const bool addressRow =
         tab == TabSite || tab == TabFriendLinks || tab == TabAnalysis || tab == TabKeyword;
     m_addressFrame->setVisible(addressRow);
-    if (addressRow) m_addressFrame->move(Frame1Rect.topLeft());
+    if (addressRow) m_addressFrame->move(ToolAreaRect.topLeft());
     m_sitePanel->setVisible(tab == TabSite);
-    if (tab == TabSite) m_sitePanel->move(InnerRect.topLeft());
+    if (tab == TabSite) m_sitePanel->move(ResultPanelRect.topLeft());
     m_friendLinksPanel->setVisible(tab == TabFriendLinks);
-    if (tab == TabFriendLinks) m_friendLinksPanel->move(InnerRect.topLeft());
+    if (tab == TabFriendLinks) m_friendLinksPanel->move(ResultPanelRect.topLeft());
     m_analysisPanel->setVisible(tab == TabAnalysis);
     if (tab == TabAnalysis) m_analysisPanel->move(px(135), m_analysisPanel->y());
     m_keywordPanel->setVisible(tab == TabKeyword);
     m_lookupPanel->setVisible(tab == TabLookup);
-    if (tab == TabLookup) m_lookupPanel->move(Frame1Rect.topLeft());
+    if (tab == TabLookup) m_lookupPanel->move(ToolAreaRect.topLeft());
     m_toolsPanel->setVisible(tab == TabTools);
     if (tab == TabTools) m_toolsPanel->move(px(135), m_toolsPanel->y());
     if (ToolPanel* panel = panelOf(tab)) panel->activated();
@@ -354,13 +342,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             onQueryClicked();
             return true;
         }
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == m_productLogo)
-            openInBrowser(hosts::base(hosts::Role::MakerProduct) + QStringLiteral("/tarnick/"));
-        else if (watched == m_homeLogo)
-            openInBrowser(hosts::base(hosts::Role::MakerHome) + QStringLiteral("/"));
-        else if (watched == m_advertLink)
-            openInBrowser(hosts::base(hosts::Role::Advert) + QStringLiteral("/"));
     }
     return QMainWindow::eventFilter(watched, event);
 }

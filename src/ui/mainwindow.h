@@ -12,9 +12,9 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTabBar;
-class QTreeWidget;
 class QWidget;
 class BalloonTip;
+class ClickableLabel;
 class SitePanel;
 class LookupPanel;
 class FriendLinksPanel;
@@ -42,10 +42,6 @@ public:
     // Window width and height in pixels (fixed).
     static constexpr int WindowWidth = 798;
     static constexpr int WindowHeight = 611;
-
-    // The program's fonts: a CJK face for everything, the named faces of the
-    // layout mapped to installed ones.
-    static void setUpFonts();
 
     void load();
     // Fills the address box from the frequent-address list and the default.
@@ -103,11 +99,11 @@ private:
     QPushButton* m_queryButton = nullptr;
     QPushButton* m_settingsButton = nullptr;
     QLabel* m_schemeLabel = nullptr;
-    QLabel* m_advertLink = nullptr;
+    ClickableLabel* m_advertLink = nullptr;
     QLabel* m_updateStatus = nullptr;
     QLabel* m_contactLine = nullptr;
-    QLabel* m_productLogo = nullptr;
-    QLabel* m_homeLogo = nullptr;
+    ClickableLabel* m_productLogo = nullptr;
+    ClickableLabel* m_homeLogo = nullptr;
 
     SitePanel* m_sitePanel = nullptr;
     LookupPanel* m_lookupPanel = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/textprogressbar.h"
 
+#include "ui/layout.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +21,7 @@ TextProgressBar::TextProgressBar(QWidget* parent) : QWidget(parent), m_label(new
     f.setBold(true);
     f.setPointSizeF(9.75);
     m_label->setFont(f);
-    m_label->move(LabelLeftTwips / TwipsPerPixel, 0);
+    m_label->move(layout::px(LabelLeftTwips), 0);
     sizeLabel();
 }
 
@@ -37,7 +39,7 @@ QVector<TextProgressBar::Line> TextProgressBar::fillLines(int p, int widthTwips)
 }
 
 void TextProgressBar::setValue(int p) {
-    m_lines = fillLines(p, width() * TwipsPerPixel);
+    m_lines = fillLines(p, width() * layout::TwipsPerPixel);
     redraw();
 }
 
@@ -47,7 +49,7 @@ void TextProgressBar::redraw() {
     QPainter painter(&m_pic);
     for (const Line& line : m_lines) {
         painter.setPen(QColor(0, line.green, 0));
-        const int x = line.x / TwipsPerPixel;
+        const int x = layout::px(line.x);
         painter.drawLine(x, 0, x, height() - 1);
     }
     update();
@@ -104,9 +106,9 @@ void TextProgressBar::setMousePointer(int kind) {
 }
 
 void TextProgressBar::sizeLabel() {
-    const int h = LabelHeightTwips / TwipsPerPixel;
+    const int h = layout::px(LabelHeightTwips);
     m_label->resize(m_label->width(), h);
-    m_label->move(LabelLeftTwips / TwipsPerPixel, (height() - h) / 2);
+    m_label->move(layout::px(LabelLeftTwips), (height() - h) / 2);
 }
 
 void TextProgressBar::paintEvent(QPaintEvent*) {

@@ -16,13 +16,12 @@ class TextProgressBar : public QWidget {
 public:
     explicit TextProgressBar(QWidget* parent = nullptr);
 
-    // One line of the fill: its x position and its green, both in the bar's
-    // own units (twips, 15 per pixel).
+    // One line of the fill: its x position in twips (layout::px gives the
+    // pixel) and its green.
     struct Line {
         int x;
         int green;
     };
-    static constexpr int TwipsPerPixel = 15;
     // The lines that value = p draws on a bar widthTwips wide.
     static QVector<Line> fillLines(int p, int widthTwips);
 
@@ -37,7 +36,6 @@ public:
     void setForeColor(const QColor& color);
     double fontSize() const;
     void setFontSize(double points);
-    QCursor mouseIcon() const { return m_mouseIcon; }
     void setMouseIcon(const QCursor& cursor);
     int mousePointer() const { return m_mousePointer; }
     // A cursor kind; 99 means the custom MouseIcon.

@@ -1,5 +1,6 @@
 #include "app/ini.h"
 #include "fakedialogs.h"
+#include "files.h"
 #include "text/gbk.h"
 
 #include <QFile>
@@ -10,18 +11,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-    return f.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), data.size());
-}
 
 // Every line is blank, a comment, a section header or key=value.
 bool parsesAsIni(const QByteArray& data) {
@@ -180,13 +169,14 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        writeBytes(m_path, file);
+        QVERIFY(writeBytes(m_path, file));
         QCOMPARE(readIni(section, key, m_path), expected);
     }
 
     void foreignLinesSurviveWrites() {
-        writeBytes(m_path, "; made by hand\n\n[other]\nx=1\n\n[common]\nurls=a\n# note\n\n[last]\n"
-                           "\xFF\xFE odd bytes\n");
+        QVERIFY(writeBytes(m_path,
+                           "; made by hand\n\n[other]\nx=1\n\n[common]\nurls=a\n# note\n\n[last]\n"
+                           "\xFF\xFE odd bytes\n"));
         writeIni(QStringLiteral("COMMON"), QStringLiteral("URLS"), QStringLiteral("b"), m_path);
         writeIni(QStringLiteral("common"), QStringLiteral("defUrl"), QStringLiteral("c"), m_path);
         writeIni(QStringLiteral("new"), QStringLiteral("k"), QStringLiteral("v"), m_path);
@@ -199,8 +189,8 @@ private slots:
     }
 
     void nullKeyDeletesSectionNullValueDeletesKey() {
-        writeBytes(m_path,
-                   "[site]\r\na=1\r\nb=2\r\n; kept?\r\n[common]\r\nurls=x\r\n[SITE]\r\nc=3\r\n");
+        QVERIFY(writeBytes(
+            m_path, "[site]\r\na=1\r\nb=2\r\n; kept?\r\n[common]\r\nurls=x\r\n[SITE]\r\nc=3\r\n"));
         writeIni(QStringLiteral("site"), QStringLiteral("a"), QString(), m_path);
         QCOMPARE(readIni(QStringLiteral("site"), QStringLiteral("a"), m_path), QString());
         QCOMPARE(readIni(QStringLiteral("site"), QStringLiteral("b"), m_path), QStringLiteral("2"));
@@ -221,7 +211,7 @@ private slots:
     }
 
     void readOnlyFileIsWrittenAndMadeWritable() {
-        writeBytes(m_path, "[common]\r\nurls=a\r\n");
+        QVERIFY(writeBytes(m_path, "[common]\r\nurls=a\r\n"));
         QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup));
         FakeDialogs dialogs;
         writeIni(QStringLiteral("common"), QStringLiteral("urls"), QStringLiteral("b"), m_path);

@@ -3,6 +3,7 @@
 #include "app/paths.h"
 #include "app/startup.h"
 #include "fakedialogs.h"
+#include "files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,17 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-    return f.readAll();
-}
-
-bool writeBytes(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
 
 int modeOf(const QString& path) {
     struct stat st {};

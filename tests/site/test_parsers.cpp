@@ -1,4 +1,6 @@
+#include "site/engines.h"
 #include "site/parsers.h"
+#include "site/slottable.h"
 #include "text/gbk.h"
 
 #include <QFile>
@@ -28,6 +30,42 @@ Q_DECLARE_METATYPE(site::Outcome)
 class TestParsers : public QObject {
     Q_OBJECT
 private slots:
+    // Every cell is filled by exactly one slot, and only count slots have
+    // count rules. The history keys are what earlier versions wrote to the
+    // history files ("bakdulink" included), so they must not change.
+    void slotTable() {
+        const QStringList siteKeys{"baidusite", "googlesite", "yahoosite", "sougousite",
+                                   "sososite",  "youdaosite", "bingsite"};
+        const QStringList linkKeys{"bakdulink", "googlelink", "yahoolink", "sougoulink",
+                                   "sosolink",  "youdaolink", "binglink"};
+        const int siteSlots[] = {4, 6, 8, 10, 11, 13, 15};
+        const int linkSlots[] = {5, 7, 9, 2, 12, 14, 16};
+        for (int e = 0; e < site::EngineCount; ++e) {
+            const site::Engine& engine = site::engines()[size_t(e)];
+            QCOMPARE(engine.siteKey, siteKeys[e]);
+            QCOMPARE(engine.linkKey, linkKeys[e]);
+            QCOMPARE(engine.siteSlot, siteSlots[e]);
+            QCOMPARE(engine.linkSlot, linkSlots[e]);
+        }
+        QSet<QPair<int, int>> cells;
+        for (int slot = 1; slot <= 16; ++slot) {
+            const site::SiteSlot* s = site::siteSlot(slot);
+            QVERIFY(s);
+            QCOMPARE(s->slot, slot);
+            QCOMPARE(site::countRule(slot) != nullptr, s->countKey != nullptr);
+            if (s->countKey) {
+                QVERIFY2(!cells.contains({s->engine, s->element}), s->countKey);
+                cells.insert({s->engine, s->element});
+            }
+        }
+        QCOMPARE(cells.size(), 2 * site::EngineCount);
+        QVERIFY(!site::siteSlot(0));
+        QVERIFY(!site::siteSlot(17));
+        QCOMPARE(QString::fromLatin1(site::siteSlot(1)->rankKey), QStringLiteral("alexa"));
+        QCOMPARE(QString::fromLatin1(site::siteSlot(2)->rankKey), QStringLiteral("sougourank"));
+        QCOMPARE(QString::fromLatin1(site::siteSlot(3)->rankKey), QStringLiteral("chinaRank"));
+    }
+
     void countPages_data() {
         QTest::addColumn<int>("slot");
         QTest::addColumn<QString>("file");

@@ -1,15 +1,16 @@
 #include "app/ini.h"
 #include "app/paths.h"
 #include "fakedialogs.h"
+#include "fakehost.h"
 #include "fixtureproxy.h"
 #include "net/transferslot.h"
 #include "site/checksum.h"
-#include "site/requests.h"
+#include "site/pagerank.h"
 #include "site/sitepanel.h"
 #include "site/trendchartwindow.h"
 #include "text/gbk.h"
 #include "ui/balloontip.h"
-#include "ui/mainwindow.h"
+#include "ui/layout.h"
 #include "ui/textprogressbar.h"
 
 #include <QBarCategoryAxis>
@@ -61,6 +62,72 @@ bool drawnIn(QLabel* l, const QColor& colour) {
     return false;
 }
 
+// The browser's header lines most services are asked with.
+const QByteArray IeAgent =
+    "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR "
+    "1.1.4322; .NET CLR 2.0.50727; .NET CLR 3.0.4506.2152; .NET CLR 3.5.30729)";
+const QByteArray IeAccept =
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+    "application/x-shockwave-flash, application/x-ms-application, application/x-ms-xbap, "
+    "application/vnd.ms-xpsdocument, application/xaml+xml, application/msword, "
+    "application/vnd.ms-excel, application/vnd.ms-powerpoint, */*";
+
+// A request a site query must send, and the page of site2/ its service
+// answers with.
+struct ExpectedRequest {
+    const char* host;
+    QByteArray pathAndQuery;
+    const char* file;
+    QList<QByteArray> lines; // User-Agent, Accept and Referer lines; empty: none of them
+};
+
+// The sixteen requests of a query for site, in slot order.
+QList<ExpectedRequest> expectedRequests(const QByteArray& site) {
+    const QList<QByteArray> browser{IeAgent, IeAccept};
+    return {
+        {"data.alexa.com",
+         "/data/Wm7R/3+kZ825bH?cli=10&dat=snba&ver=7.0&cdt=alx_vw=20&wid=31472act=11111111111&"
+         "ss=1024x768&bw=639&t=0&ttl=1907&vis=1&rq=23&url=" +
+             site,
+         "s01_alexa.xml",
+         {}},
+        {"www.sogou.com",
+         "/web?query=link%3A" + site +
+             "&_asf=www.sogou.comast=1263388880&w=01019900&"
+             "p=40040100",
+         "s02_sogou_link.html", browser},
+        {"www.chinarank.org.cn", "/overview/Info.do?url=" + site, "s03_chinarank.html", {}},
+        {"www.baidu.com", "/s?wd=site%3A" + site, "s04_baidu_site.html", {}},
+        {"www.baidu.com", "/s?cl=3&wd=domain:" + site, "s05_baidu_link.html", {}},
+        {"www.google.com.hk",
+         "/search?hl=zh-CN&source=hp&q=site%3A" + site +
+             "&meta=&aq=f&aqi=&aql=&oq=&gs_"
+             "rfai=",
+         "s06_google_site.html",
+         {IeAgent, IeAccept, "Referer: http://www.google.com.hk"}},
+        {"www.google.com.hk",
+         "/search?hl=zh-CN&source=hp&q=link%3A" + site +
+             "&btnG=Google+%E6%90%9C%E7%B4%A2&"
+             "aq=f&oq=",
+         "s07_google_link.html", browser},
+        {"sitemap.cn.yahoo.com", "/search?p=" + site, "s08_yahoo_site.html", browser},
+        {"sitemap.cn.yahoo.com", "/search?p=" + site + "&bwm=i", "s09_yahoo_link.html", browser},
+        {"www.sogou.com",
+         "/web?query=site%3A" + site +
+             "&_asf=www.sogou.com&_ast=1263410508&w=01019900&"
+             "p=40040100",
+         "s10_sogou_site.html", browser},
+        {"www.soso.com", "/q?pid=s.idx&w=site%3A" + site, "s11_soso_site.html", browser},
+        {"www.soso.com", "/q?pid=s.idx&w=link%3A" + site, "s12_soso_link.html", browser},
+        {"www.youdao.com", "/search?q=site%3A" + site + "&ue=utf8&keyfrom=web.index",
+         "s13_youdao_site.html", browser},
+        {"www.youdao.com", "/search?ue=utf8&keyfrom=web.index&q=link:" + site,
+         "s14_youdao_link.html", browser},
+        {"cn.bing.com", "/search?form=QBLH&filt=all&q=site:" + site, "s15_bing_site.html", {}},
+        {"cn.bing.com", "/search?form=QBLH&filt=all&q=link:" + site, "s16_bing_link.html", {}},
+    };
+}
+
 } // namespace
 
 class TestSitePanel : public QObject {
@@ -68,12 +135,13 @@ class TestSitePanel : public QObject {
     QTemporaryDir m_dir;
     FixtureProxy* m_proxy = nullptr;
     FakeDialogs* m_dialogs = nullptr;
-    MainWindow* m_w = nullptr;
+    FakeHost* m_host = nullptr;
+    SitePanel* m_panel = nullptr;
     QStringList m_opened;
 
-    SitePanel* panel() const { return m_w->sitePanel(); }
+    SitePanel* panel() const { return m_panel; }
     QLabel* label(const QString& name) const {
-        QLabel* l = m_w->findChild<QLabel*>(name);
+        QLabel* l = m_panel->findChild<QLabel*>(name);
         if (!l) qFatal("no label %s", qPrintable(name));
         return l;
     }
@@ -81,7 +149,7 @@ class TestSitePanel : public QObject {
         return label(Arrays[engine] + QStringLiteral("(%1)").arg(element));
     }
     TextProgressBar* bar(int i) const {
-        return m_w->findChild<TextProgressBar*>(QStringLiteral("Pb%1").arg(i));
+        return m_panel->findChild<TextProgressBar*>(QStringLiteral("Pb%1").arg(i));
     }
     QString ini(const QString& section, const QString& key) const {
         return readIni(section, key, paths::configPath());
@@ -94,9 +162,38 @@ class TestSitePanel : public QObject {
                 if (cell(e, el)->text() == Pending) return false;
         return true;
     }
+    // The query button with address in the host's address box.
     void query(const QString& address) {
-        m_w->addressBox()->setEditText(address);
-        m_w->onQueryClicked();
+        m_host->address = address;
+        m_panel->runQuery();
+    }
+    site::PageRankClient* pageRank() const { return m_host->pageRank(); }
+    net::SlotGroup* siteSlots() const { return m_host->siteSlots(); }
+
+    // Each expected request went out exactly once with its header lines, and
+    // besides them only the PageRank request.
+    void checkSent(const QList<ExpectedRequest>& expected) const {
+        const QList<FixtureProxy::Request> sent = m_proxy->requests();
+        QCOMPARE(sent.size(), expected.size() + 1);
+        for (const ExpectedRequest& e : expected) {
+            const FixtureProxy::Request* match = nullptr;
+            for (const FixtureProxy::Request& q : sent) {
+                if (q.host != QLatin1String(e.host) || q.pathAndQuery != e.pathAndQuery) continue;
+                QVERIFY2(!match, e.pathAndQuery.constData());
+                match = &q;
+            }
+            QVERIFY2(match, e.pathAndQuery.constData());
+            QCOMPARE(match->method, QByteArray("GET"));
+            const QList<QByteArray> lines = match->linesNamed({"User-Agent", "Accept", "Referer"});
+            if (e.lines.isEmpty()) {
+                // The client's own defaults only: none of the browser lines.
+                QVERIFY(!lines.contains(IeAgent));
+                QVERIFY(!lines.contains(IeAccept));
+                QVERIFY(match->linesNamed({"Referer"}).isEmpty());
+            } else {
+                QCOMPARE(lines, e.lines);
+            }
+        }
     }
 
     // Every service answers from the fixture pages.
@@ -137,7 +234,7 @@ private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         paths::init(m_dir.path());
-        MainWindow::setUpFonts();
+        layout::setUpFonts();
     }
 
     void init() {
@@ -146,18 +243,22 @@ private slots:
         m_proxy->install();
         routeAll();
         m_dialogs = new FakeDialogs;
-        m_w = new MainWindow;
-        m_w->show();
+        m_host = new FakeHost;
+        m_panel = new SitePanel(m_host, &m_host->window);
+        m_host->window.resize(m_panel->size());
+        m_host->window.show();
         for (int i = 1; i <= 16; ++i)
-            m_w->siteSlots()->at(i)->setTimeoutMs(5000);
-        m_w->pageRank()->setTimeoutMs(3000);
+            siteSlots()->at(i)->setTimeoutMs(5000);
+        pageRank()->setTimeoutMs(3000);
         m_opened.clear();
-        panel()->openAddress = [this](const QString& a) { m_opened << a; };
+        m_panel->openAddress = [this](const QString& a) { m_opened << a; };
     }
 
     void cleanup() {
-        delete m_w;
-        m_w = nullptr;
+        delete m_panel;
+        m_panel = nullptr;
+        delete m_host;
+        m_host = nullptr;
         delete m_dialogs;
         delete m_proxy;
     }
@@ -218,28 +319,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
 
         // Exactly the sixteen requests and the PageRank request went out.
-        QCOMPARE(m_proxy->requestCount(), 17);
-        const auto expected = site::siteRequests(QStringLiteral("Example.com"));
-        const QByteArray ieAgent = net::browserHeaders().split("\r\n").first().toUtf8();
-        for (const site::SiteRequest& r : expected) {
-            const QUrl url(r.url);
-            int seen = 0;
-            for (const FixtureProxy::Request& q : m_proxy->requests()) {
-                if (q.host.compare(url.host(), Qt::CaseInsensitive) != 0 ||
-                    q.pathAndQuery != r.url.mid(7 + url.host().size()).toUtf8())
-                    continue;
-                ++seen;
-                QCOMPARE(q.method, QByteArray("GET"));
-                const QList<QByteArray> lines = q.linesNamed({"User-Agent", "Accept", "Referer"});
-                if (r.headers.isEmpty()) {
-                    QVERIFY(q.linesNamed({"Referer"}).isEmpty());
-                    QVERIFY(!lines.contains(ieAgent));
-                } else {
-                    QCOMPARE(lines, linesOf(r.headers));
-                }
-            }
-            QVERIFY2(seen == 1, qPrintable(r.url));
-        }
+        checkSent(expectedRequests("Example.com"));
+        if (QTest::currentTestFailed()) return;
         // The PageRank request: checksum of the address with "http://" in front.
         const auto pr = m_proxy->requestsTo(QStringLiteral("www.google.cn"));
         QCOMPARE(pr.size(), 1);
@@ -288,82 +369,18 @@ private slots:
         QCOMPARE(ini(s, "chinaRank"), QStringLiteral(",3210"));
 
         // The snapshot balloon of the Baidu count box.
-        QCOMPARE(m_w->balloon()->attachedControl(), panel()->Picture7());
-        QCOMPARE(m_w->balloon()->toolTipTitle(), QStringLiteral("百度快照"));
-        QCOMPARE(m_w->balloon()->toolTipText(),
-                 QStringLiteral("首页在第一位\r\n快照日期：2010-1-15"));
+        QCOMPARE(m_host->lastBalloon.control, panel()->snapshotBox());
+        QCOMPARE(m_host->lastBalloon.title, QStringLiteral("百度快照"));
+        QCOMPARE(m_host->lastBalloon.text, QStringLiteral("首页在第一位\r\n快照日期：2010-1-15"));
     }
 
     // Pages written the way each service writes them, in its own encoding,
     // answered only at the exact path and query of the request.
     void pagesOfTheServices() {
         using R = FixtureProxy::Reply;
-        const QByteArray ie =
-            "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR "
-            "1.1.4322; .NET CLR 2.0.50727; .NET CLR 3.0.4506.2152; .NET CLR 3.5.30729)";
-        const QByteArray accept =
-            "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
-            "application/x-shockwave-flash, application/x-ms-application, application/x-ms-xbap, "
-            "application/vnd.ms-xpsdocument, application/xaml+xml, application/msword, "
-            "application/vnd.ms-excel, application/vnd.ms-powerpoint, */*";
-        const QList<QByteArray> browser{ie, accept};
-        struct Expected {
-            const char* host;
-            QByteArray pathAndQuery;
-            const char* file;
-            QList<QByteArray> lines;
-        };
-        const QList<Expected> expected{
-            {"data.alexa.com",
-             "/data/Wm7R/3+kZ825bH?cli=10&dat=snba&ver=7.0&cdt=alx_vw=20&wid=31472act=11111111111&"
-             "ss=1024x768&bw=639&t=0&ttl=1907&vis=1&rq=23&url=Tarnick-Demo.cn",
-             "s01_alexa.xml",
-             {}},
-            {"www.sogou.com",
-             "/web?query=link%3ATarnick-Demo.cn&_asf=www.sogou.comast=1263388880&w=01019900&"
-             "p=40040100",
-             "s02_sogou_link.html", browser},
-            {"www.chinarank.org.cn",
-             "/overview/Info.do?url=Tarnick-Demo.cn",
-             "s03_chinarank.html",
-             {}},
-            {"www.baidu.com", "/s?wd=site%3ATarnick-Demo.cn", "s04_baidu_site.html", {}},
-            {"www.baidu.com", "/s?cl=3&wd=domain:Tarnick-Demo.cn", "s05_baidu_link.html", {}},
-            {"www.google.com.hk",
-             "/search?hl=zh-CN&source=hp&q=site%3ATarnick-Demo.cn&meta=&aq=f&aqi=&aql=&oq=&gs_"
-             "rfai=",
-             "s06_google_site.html",
-             {ie, accept, "Referer: http://www.google.com.hk"}},
-            {"www.google.com.hk",
-             "/search?hl=zh-CN&source=hp&q=link%3ATarnick-Demo.cn&btnG=Google+%E6%90%9C%E7%B4%A2&"
-             "aq=f&oq=",
-             "s07_google_link.html", browser},
-            {"sitemap.cn.yahoo.com", "/search?p=Tarnick-Demo.cn", "s08_yahoo_site.html", browser},
-            {"sitemap.cn.yahoo.com", "/search?p=Tarnick-Demo.cn&bwm=i", "s09_yahoo_link.html",
-             browser},
-            {"www.sogou.com",
-             "/web?query=site%3ATarnick-Demo.cn&_asf=www.sogou.com&_ast=1263410508&w=01019900&"
-             "p=40040100",
-             "s10_sogou_site.html", browser},
-            {"www.soso.com", "/q?pid=s.idx&w=site%3ATarnick-Demo.cn", "s11_soso_site.html",
-             browser},
-            {"www.soso.com", "/q?pid=s.idx&w=link%3ATarnick-Demo.cn", "s12_soso_link.html",
-             browser},
-            {"www.youdao.com", "/search?q=site%3ATarnick-Demo.cn&ue=utf8&keyfrom=web.index",
-             "s13_youdao_site.html", browser},
-            {"www.youdao.com", "/search?ue=utf8&keyfrom=web.index&q=link:Tarnick-Demo.cn",
-             "s14_youdao_link.html", browser},
-            {"cn.bing.com",
-             "/search?form=QBLH&filt=all&q=site:Tarnick-Demo.cn",
-             "s15_bing_site.html",
-             {}},
-            {"cn.bing.com",
-             "/search?form=QBLH&filt=all&q=link:Tarnick-Demo.cn",
-             "s16_bing_link.html",
-             {}},
-        };
+        const QList<ExpectedRequest> expected = expectedRequests("Tarnick-Demo.cn");
         m_proxy->clearRoutes();
-        for (const Expected& e : expected)
+        for (const ExpectedRequest& e : expected)
             m_proxy->route(e.host, QString::fromLatin1(e.pathAndQuery),
                            R::ok(FixtureProxy::fixture(QStringLiteral("site2/") + e.file)));
         const QString prPath = QStringLiteral(
@@ -371,33 +388,13 @@ private slots:
         m_proxy->routePrefix("www.google.cn", prPath,
                              R::ok(FixtureProxy::fixture(QStringLiteral("site2/pagerank.txt"))));
 
-        m_w->addressBox()->setEditText(QStringLiteral("http://Tarnick-Demo.cn"));
-        QTest::keyClick(m_w->addressBox()->lineEdit(), Qt::Key_Return);
+        query(QStringLiteral("http://Tarnick-Demo.cn"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
 
-        // One press of Enter: the sixteen requests in slot order, then the PageRank request.
-        const QList<FixtureProxy::Request> sent = m_proxy->requests();
-        QCOMPARE(sent.size(), 17);
-        QList<QByteArray> sentPaths;
-        for (const FixtureProxy::Request& q : sent)
-            sentPaths << q.pathAndQuery;
-        for (const Expected& e : expected) {
-            const qsizetype at = sentPaths.indexOf(e.pathAndQuery);
-            QVERIFY2(at >= 0, e.pathAndQuery.constData());
-            const FixtureProxy::Request& q = sent[at];
-            QCOMPARE(q.host, QString::fromLatin1(e.host));
-            QCOMPARE(q.method, QByteArray("GET"));
-            QList<QByteArray> lines = q.linesNamed({"User-Agent", "Accept", "Referer"});
-            if (e.lines.isEmpty()) {
-                // The client's own defaults only: none of the browser lines.
-                QVERIFY(!lines.contains(ie));
-                QVERIFY(!lines.contains(accept));
-                QVERIFY(q.linesNamed({"Referer"}).isEmpty());
-            } else {
-                QCOMPARE(lines, e.lines);
-            }
-        }
-        const FixtureProxy::Request& pr = sent.last();
+        // One query: the sixteen requests, then the PageRank request.
+        checkSent(expected);
+        if (QTest::currentTestFailed()) return;
+        const FixtureProxy::Request& pr = m_proxy->requests().last();
         QCOMPARE(pr.host, QStringLiteral("www.google.cn"));
         QCOMPARE(
             pr.pathAndQuery,
@@ -438,14 +435,18 @@ private slots:
         QCOMPARE(ini(s, "alexa"), QStringLiteral(",86543"));
         QCOMPARE(ini(s, "chinaRank"), QStringLiteral(",7654"));
         // The home page's own entry is the last dated one, with snapshots before it.
-        QCOMPARE(m_w->balloon()->attachedControl(), panel()->Picture7());
-        QCOMPARE(m_w->balloon()->toolTipText(),
-                 QStringLiteral("首页不在第一位\r\n快照日期：2010-1-28"));
-        // The count fills the whole box: resting the mouse on it shows the balloon.
+        QCOMPARE(m_host->lastBalloon.control, panel()->snapshotBox());
+        QCOMPARE(m_host->lastBalloon.text, QStringLiteral("首页不在第一位\r\n快照日期：2010-1-28"));
+        // The count fills the whole box: resting the mouse on it shows the
+        // balloon the host attached to the box.
+        BalloonTip tip;
+        tip.setParentControl(m_host->lastBalloon.control);
+        tip.setToolTipText(m_host->lastBalloon.text);
+        tip.create();
         QLabel* count = cell(0, 0);
         QHelpEvent rest(QEvent::ToolTip, QPoint(4, 4), count->mapToGlobal(QPoint(4, 4)));
         QApplication::sendEvent(count, &rest);
-        QVERIFY(m_w->balloon()->balloon() && m_w->balloon()->balloon()->isVisible());
+        QVERIFY(tip.balloon() && tip.balloon()->isVisible());
 
         // A second query with other figures.
         m_proxy->route("www.baidu.com", "/s?wd=site%3ATarnick-Demo.cn",
@@ -532,7 +533,7 @@ private slots:
         QCOMPARE(cell(0, 2)->text(), QStringLiteral("没有变化"));
         QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",0"));
         // No count: the snapshot balloon stays as the query set it.
-        QCOMPARE(m_w->balloon()->toolTipText(), QStringLiteral("\r\n没有发现快照"));
+        QCOMPARE(m_host->lastBalloon.text, QStringLiteral("\r\n没有发现快照"));
         QCOMPARE(bar(2)->caption(), QStringLiteral("0"));
         QCOMPARE(cell(3, 1)->text(), QStringLiteral("0"));
         QCOMPARE(ini("example.com", "sougourank"), QStringLiteral(",0"));
@@ -559,7 +560,7 @@ private slots:
         using R = FixtureProxy::Reply;
         m_proxy->routePrefix("www.baidu.com", "/s?wd=site", R::stall());
         m_proxy->routePrefix("www.google.cn", "/search", R::stall());
-        m_w->pageRank()->setTimeoutMs(800);
+        pageRank()->setTimeoutMs(800);
         query(QStringLiteral("example.com"));
         // The PageRank wait ends by its time-out ...
         QCOMPARE(bar(1)->caption(), QStringLiteral("0"));
@@ -568,12 +569,52 @@ private slots:
         QTRY_COMPARE(cell(0, 1)->text(), QStringLiteral("98765"));
         QCOMPARE(cell(0, 0)->text(), Pending);
         QCOMPARE(cell(0, 2)->text(), Pending);
-        QVERIFY(m_w->siteSlots()->at(4)->isBusy());
-        // The window still takes input: typing reaches the address box.
-        m_w->addressBox()->setEditText(QString());
-        m_w->addressBox()->setFocus();
-        QTest::keyClicks(m_w->addressBox(), QStringLiteral("other.cn"));
-        QCOMPARE(m_w->addressBox()->currentText(), QStringLiteral("other.cn"));
+        QVERIFY(siteSlots()->at(4)->isBusy());
+        // The window still takes input: typing reaches a box in it.
+        auto* box = new QLineEdit(&m_host->window);
+        box->show();
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("other.cn"));
+        QCOMPARE(box->text(), QStringLiteral("other.cn"));
+    }
+
+    // A service that cannot be reached at all (state 11) leaves what the query
+    // showed in its cells and records nothing; the other figures arrive, and
+    // the next query shows the service's figures again.
+    void unreachableService() {
+        using R = FixtureProxy::Reply;
+        m_proxy->routePrefix("www.baidu.com", "/s?wd=site", R::fail());
+        m_proxy->routePrefix("data.alexa.com", "/data/", R::fail());
+        QSignalSpy states(siteSlots(), &net::SlotGroup::stateChanged);
+        query(QStringLiteral("example.com"));
+        auto failed = [&](int slot) {
+            return states.contains(QVariantList{slot, net::StateError});
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(failed(4) && failed(1), 10000);
+        QTRY_COMPARE(bar(4)->caption(), QStringLiteral("3210"));
+        for (int e = 0; e < 7; ++e)
+            for (int el = 0; el < 4; ++el)
+                if (!(e == 0 && el % 2 == 0))
+                    QTRY_VERIFY2(cell(e, el)->text() != Pending,
+                                 qPrintable(cell(e, el)->objectName()));
+        QCOMPARE(cell(0, 1)->text(), QStringLiteral("98765"));
+
+        QCOMPARE(cell(0, 0)->text(), Pending);
+        QCOMPARE(cell(0, 2)->text(), Pending);
+        QCOMPARE(bar(3)->caption(), Pending);
+        QCOMPARE(label("lblalexaLast")->text(), QStringLiteral("        "));
+        QCOMPARE(m_host->lastBalloon.text, QStringLiteral("\r\n没有发现快照"));
+        QVERIFY(ini("example.com", "baidusite").isEmpty());
+        QVERIFY(ini("example.com", "alexa").isEmpty());
+        QCOMPARE(ini("example.com", "bakdulink"), QStringLiteral(",98765"));
+
+        routeAll();
+        query(QStringLiteral("example.com"));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        QCOMPARE(cell(0, 0)->text(), QStringLiteral("1234567"));
+        QCOMPARE(bar(3)->caption(), QStringLiteral("50000"));
+        QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567"));
+        QCOMPARE(ini("example.com", "alexa"), QStringLiteral(",50000"));
     }
 
     void secondPressCancelsFirst() {
@@ -602,15 +643,8 @@ private slots:
         QCOMPARE(ini("example.com", "bakdulink"), QStringLiteral(",98765"));
     }
 
-    void blankAddressDoesNothing() {
-        query(QStringLiteral("   "));
-        QCOMPARE(m_proxy->requestCount(), 0);
-        QCOMPARE(panel()->title(), QStringLiteral("查询结果"));
-    }
-
     void missingComponent() {
-        m_w->pageRank()->setFactory([]() -> std::unique_ptr<CheckSum> { return nullptr; });
-        QSignalSpy download(m_w, &MainWindow::runtimeDownloadRequested);
+        pageRank()->setFactory([]() -> std::unique_ptr<CheckSum> { return nullptr; });
         m_dialogs->answers = {dialogs::Answer::No, dialogs::Answer::Yes};
         for (int i = 0; i < 3; ++i) {
             query(QStringLiteral("example.com"));
@@ -626,21 +660,21 @@ private slots:
         QCOMPARE(m.buttons, dialogs::Buttons::YesNo);
         QCOMPARE(m.icon, dialogs::Icon::None);
         QCOMPARE(m.caption, dialogs::applicationTitle());
-        QCOMPARE(download.count(), 1);
-        QCOMPARE(m_w->pageRank()->ggPr(QStringLiteral("example.com")),
+        QCOMPARE(m_host->runtimeRequests, 1);
+        QCOMPARE(pageRank()->ggPr(QStringLiteral("example.com")),
                  QStringLiteral("请安装.NET Framework 2.0"));
         // No PageRank request went out.
         QVERIFY(m_proxy->requestsTo(QStringLiteral("www.google.cn")).isEmpty());
 
         // A factory that works again is tried on the next request.
-        m_w->pageRank()->setFactory([] { return std::make_unique<CheckSum>(); });
-        QCOMPARE(m_w->pageRank()->ggPr(QStringLiteral("example.com")), QStringLiteral("6"));
+        pageRank()->setFactory([] { return std::make_unique<CheckSum>(); });
+        QCOMPARE(pageRank()->ggPr(QStringLiteral("example.com")), QStringLiteral("6"));
         // ggPr passes its argument unchanged.
         const auto pr = m_proxy->requestsTo(QStringLiteral("www.google.cn"));
         QCOMPARE(pr.size(), 1);
         QVERIFY(pr[0].pathAndQuery.contains("&q=info:example.com&ch="));
         m_proxy->routePrefix("www.google.cn", "/search", FixtureProxy::Reply::ok(""));
-        QCOMPARE(m_w->pageRank()->ggPr(QStringLiteral("example.com")), QStringLiteral("0"));
+        QCOMPARE(pageRank()->ggPr(QStringLiteral("example.com")), QStringLiteral("0"));
     }
 
     void clicksOpenAddresses() {
@@ -651,7 +685,6 @@ private slots:
 
         query(QStringLiteral("example.com"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
-        const auto r = site::siteRequests(QStringLiteral("example.com"));
         QTest::mouseClick(cell(0, 0), Qt::LeftButton);
         QTest::mouseClick(cell(3, 1), Qt::LeftButton);
         QTest::mouseClick(cell(5, 0), Qt::LeftButton);
@@ -662,10 +695,19 @@ private slots:
         QTest::mouseClick(label("Label1(1)"), Qt::LeftButton);
         QTest::mouseClick(label("Label1(2)"), Qt::LeftButton);
         QTest::mouseClick(label("Label1(8)"), Qt::LeftButton);
-        QCOMPARE(m_opened, (QStringList{r[3].url, r[1].url, r[12].url, r[1].url,
-                                        QStringLiteral("http://cn.alexa.com/siteinfo/example.com"),
-                                        r[2].url, QStringLiteral("http://g.cn"),
-                                        QStringLiteral("http://sitemap.cn.yahoo.com")}));
+        const QString sogouLinks = QStringLiteral(
+            "http://www.sogou.com/web?query=link%3Aexample.com&_asf=www.sogou.comast=1263388880&"
+            "w=01019900&p=40040100");
+        QCOMPARE(
+            m_opened,
+            (QStringList{QStringLiteral("http://www.baidu.com/s?wd=site%3Aexample.com"), sogouLinks,
+                         QStringLiteral("http://www.youdao.com/search?q=site%3Aexample.com&"
+                                        "ue=utf8&keyfrom=web.index"),
+                         sogouLinks, QStringLiteral("http://cn.alexa.com/siteinfo/example.com"),
+                         QStringLiteral("http://www.chinarank.org.cn/overview/Info.do?url="
+                                        "example.com"),
+                         QStringLiteral("http://g.cn"),
+                         QStringLiteral("http://sitemap.cn.yahoo.com")}));
     }
 
     void chartFromChangeCell() {

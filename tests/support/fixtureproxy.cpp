@@ -410,7 +410,7 @@ void FixtureProxy::sendPieces(Connection* c, QByteArray rest, qsizetype pieceSiz
     c->socket->flush();
     rest.remove(0, qMin(pieceSize, rest.size()));
     QPointer<QTcpSocket> socket(c->socket);
-    QTimer::singleShot(pauseMs, this, [=] {
+    QTimer::singleShot(pauseMs, this, [=, this] {
         if (Connection* c = socket ? m_connections.value(socket) : nullptr)
             sendPieces(c, rest, pieceSize, pauseMs, keepAlive);
     });

@@ -8,6 +8,7 @@
 #include "site/requests.h"
 #include "site/sitepanel.h"
 #include "ui/balloontip.h"
+#include "ui/layout.h"
 #include "ui/mainwindow.h"
 
 #include <QAccessible>
@@ -43,7 +44,7 @@ private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         paths::init(m_dir.path());
-        MainWindow::setUpFonts();
+        layout::setUpFonts();
     }
     void init() { QFile::remove(ini()); }
 
@@ -232,11 +233,32 @@ private slots:
     void emptyAddressOnlyResetsText2() {
         MainWindow w;
         w.load();
+        FixtureProxy proxy;
+        proxy.install();
         w.addressBox()->setEditText(QStringLiteral("   "));
         w.onQueryClicked();
         QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->toPlainText(),
                  QStringLiteral("正在查询...\n"));
         QVERIFY(w.sitePanel()->searchUrl().isEmpty());
+        QCOMPARE(w.sitePanel()->title(), QStringLiteral("查询结果"));
+        QCOMPARE(proxy.requestCount(), 0);
+    }
+
+    // Enter in the address box is the query button: on the first tab the site
+    // overview asks its sixteen services and the PageRank service.
+    void enterOnSiteTabRunsTheSiteQuery() {
+        FixtureProxy proxy;
+        proxy.install();
+        MainWindow w;
+        w.load();
+        QVERIFY(proxy.waitForRequests(1)); // the start-up page
+        proxy.clearRequests();
+        w.addressBox()->setEditText(QStringLiteral("http://Tarnick-Demo.cn"));
+        QTest::keyClick(w.addressBox()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(w.sitePanel()->searchUrl(), QStringLiteral("Tarnick-Demo.cn"));
+        QVERIFY(proxy.waitForRequests(17));
+        QCOMPARE(proxy.requestsTo(QStringLiteral("www.baidu.com")).size(), 2);
+        QCOMPARE(proxy.requestsTo(hosts::host(hosts::Role::GooglePageRank)).size(), 1);
     }
 
     void normalizeAddress_data() {

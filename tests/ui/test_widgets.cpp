@@ -1,5 +1,6 @@
 #include "ui/balloontip.h"
-#include "ui/mainwindow.h"
+#include "ui/clickablelabel.h"
+#include "ui/layout.h"
 #include "ui/textprogressbar.h"
 
 #include <QAccessible>
@@ -85,8 +86,23 @@ private slots:
         QCOMPARE(spy.count(), 1);
     }
 
+    void clickableLabel() {
+        ClickableLabel label(QStringLiteral("链接"));
+        label.resize(80, 20);
+        label.show();
+        QSignalSpy spy(&label, &ClickableLabel::clicked);
+        QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(40, 10));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
+        // Neither another button nor a press released off the label clicks.
+        QTest::mouseClick(&label, Qt::RightButton, {}, QPoint(40, 10));
+        QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(40, 10));
+        QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(120, 10));
+        QCOMPARE(spy.count(), 1);
+    }
+
     void oneBalloonPerOwner() {
-        MainWindow::setUpFonts();
+        layout::setUpFonts();
         QWidget window;
         auto* a = new QLabel(QStringLiteral("a"), &window);
         auto* b = new QLabel(QStringLiteral("b"), &window);
