@@ -5,6 +5,7 @@
 #include "fakehost.h"
 #include "fixtureproxy.h"
 #include "net/transferslot.h"
+#include "ui/layout.h"
 #include "ui/mainwindow.h"
 
 #include <QCheckBox>
@@ -84,7 +85,7 @@ class TestAnalysisPanel : public QObject {
     }
 
 private slots:
-    void initTestCase() { MainWindow::setUpFonts(); }
+    void initTestCase() { layout::setUpFonts(); }
 
     void init() {
         m_proxy = new FixtureProxy;

@@ -5,6 +5,7 @@
 #include "friendlinks/friendlinkspanel.h"
 #include "net/transferslot.h"
 #include "site/checksum.h"
+#include "ui/layout.h"
 #include "ui/mainwindow.h"
 
 #include <QComboBox>
@@ -120,7 +121,7 @@ private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         paths::init(m_dir.path());
-        MainWindow::setUpFonts();
+        layout::setUpFonts();
     }
 
     void init() {

@@ -2,6 +2,7 @@
 #include "fakedialogs.h"
 #include "fakehost.h"
 #include "text/gbk.h"
+#include "ui/layout.h"
 #include "ui/mainwindow.h"
 #include "ui/settingswindow.h"
 
@@ -99,7 +100,7 @@ private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         paths::init(m_dir.path());
-        MainWindow::setUpFonts();
+        layout::setUpFonts();
     }
     void init() {
         QFile::remove(paths::configPath());
