@@ -21,10 +21,14 @@ class FriendLinksPanel;
 class AnalysisPanel;
 class KeywordPanel;
 class ToolsPanel;
+class RuntimeDownloadWindow;
 namespace net {
 class SlotGroup;
 class TransferSlot;
 } // namespace net
+namespace update {
+class Updater;
+}
 
 // frmMain: the one main window. It owns the tab strip, the address row, the
 // transfer slots and one panel per tool; the query button dispatches to the
@@ -66,6 +70,9 @@ public:
     void selectTab(int tab);
 
     net::TransferSlot* updateSlot() const { return m_updateSlot; }
+    update::Updater* updater() const { return m_updater; }
+    // The runtime download window while it is open.
+    RuntimeDownloadWindow* runtimeDownloadWindow() const;
     QComboBox* addressBox() const { return m_addressBox; }
     BalloonTip* balloon() const { return m_balloon; }
 
@@ -116,4 +123,6 @@ private:
     net::TransferSlot* m_startPage = nullptr; // Wb1
     BalloonTip* m_balloon = nullptr;
     site::PageRankClient m_pageRank;
+    update::Updater* m_updater = nullptr;
+    QPointer<RuntimeDownloadWindow> m_runtimeWindow; // frmDown, created on first use
 };
