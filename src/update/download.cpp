@@ -3,6 +3,7 @@
 #include "net/transferslot.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -57,6 +58,9 @@ bool receiveInPieces(net::TransferSlot* slot, QFile& file,
 }
 
 bool removeLeftover(const QString& path) {
+    // Without a temporary directory a name would be taken relative to
+    // wherever the program was started: nothing there is touched.
+    if (QDir::isRelativePath(path)) return false;
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) return true;
     // A read-only file is still removed: the directory decides, not the file.

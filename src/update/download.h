@@ -32,7 +32,8 @@ bool receiveInPieces(net::TransferSlot* slot, QFile& file,
                      const std::function<void(qint64 n)>& progress);
 
 // Removes whatever is at path (a file, or a link someone left there) so that
-// a download starts on a fresh file. False when something stays.
+// a download starts on a fresh file. False when something stays, and for a
+// relative path, which is never touched.
 bool removeLeftover(const QString& path);
 
 // Opens path as a new file readable and writable by its owner alone.

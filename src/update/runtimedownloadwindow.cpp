@@ -182,7 +182,8 @@ void RuntimeDownloadWindow::downloadStep() {
     const QString path = packageFile();
     QFile file(path);
     bool whole = true;
-    if (update::createPrivateFile(file)) {
+    const bool written = update::createPrivateFile(file);
+    if (written) {
         whole = update::receiveInPieces(slot, file, [this, length](qint64 n) {
             const double p = update::piecePercent(n, length);
             m_progress->setCaption(QStringLiteral("已完成：") +
@@ -199,7 +200,7 @@ void RuntimeDownloadWindow::downloadStep() {
         return;
     }
 
-    if (QFileInfo(path).size() == length) {
+    if (written && QFileInfo(path).size() == length) {
         installDotNet();
         return;
     }
@@ -230,7 +231,9 @@ void RuntimeDownloadWindow::installDotNet() {
     m_progress->setCaption(QStringLiteral("下载完成,解压中..."));
     const update::Command unpack = update::unpackCommand(bit, temp);
     if (runner->run(unpack.program, unpack.arguments) != 0) return failed();
-    if (self) m_progress->setCaption(QStringLiteral("安装中..."));
+    // Closed while unpacking: the user no longer wants it installed.
+    if (!self) return;
+    m_progress->setCaption(QStringLiteral("安装中..."));
     const update::Command install = update::installCommand(bit, temp);
     if (runner->run(install.program, install.arguments) != 0) return failed();
     if (!self) return;

@@ -100,7 +100,7 @@ void Updater::onDownload() {
     file.close();
     // Left by the unload of the window: the program is going away.
     if (!whole) {
-        QFile::remove(target);
+        removeLeftover(target);
         return;
     }
     if (QFileInfo(target).size() != length) {
@@ -140,7 +140,7 @@ void Updater::onSignature() {
 
 void Updater::refuse() {
     // An unverified executable is not left lying about.
-    QFile::remove(downloadTarget());
+    removeLeftover(downloadTarget());
     dialogs::message(failureText(), QString(), 0, dialogs::Icon::Critical);
 }
 

@@ -4,7 +4,9 @@
 #include "update/signature.h"
 #include "update/version.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -173,6 +175,30 @@ private slots:
         QFETCH(double, exact);
         QCOMPARE(update::piecePercentCut(n, length), cut);
         QVERIFY(qAbs(update::piecePercent(n, length) - exact) < 0.001);
+    }
+
+    void leftoversAreRemovedOnlyByFullPath() {
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(writeFile(QStringLiteral("tarnick"), "keep", QFile::ReadOwner));
+        const bool relativeRemoved = update::removeLeftover(QStringLiteral("tarnick"));
+        QFile relative(QStringLiteral("tarnick"));
+        const bool relativeCreated = update::createPrivateFile(relative);
+        QDir::setCurrent(previous);
+        QVERIFY(!relativeRemoved);
+        QVERIFY(!relativeCreated);
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("tarnick"))), QByteArray("keep"));
+
+        // A read-only leftover goes; the new file is its owner's alone.
+        QVERIFY(update::removeLeftover(dir.filePath(QStringLiteral("tarnick"))));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("tarnick"))));
+        QVERIFY(update::removeLeftover(dir.filePath(QStringLiteral("never there"))));
+        QFile fresh(dir.filePath(QStringLiteral("fresh")));
+        QVERIFY(update::createPrivateFile(fresh));
+        fresh.close();
+        QCOMPARE(fresh.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void signatureChecks() {
