@@ -307,6 +307,9 @@ private slots:
         QVERIFY(m_runner->started.isEmpty());
         QCOMPARE(m_runner->quits, 0);
         QVERIFY(m_window);
+        const QByteArray shots = qgetenv("TARNICK_SCREENSHOTS");
+        if (!shots.isEmpty())
+            m_window->grab().save(QFile::decodeName(shots) + QStringLiteral("/frmDown-failed.png"));
     }
 
     void wrongLengthAsksToDownloadAgain() {
@@ -401,6 +404,9 @@ private slots:
         w.load();
         auto* status = w.findChild<QLabel*>(QStringLiteral("lblUpdate"));
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("已经是最新版本"), 20000);
+        const QByteArray shots = qgetenv("TARNICK_SCREENSHOTS");
+        if (!shots.isEmpty())
+            w.grab().save(QFile::decodeName(shots) + QStringLiteral("/frmMain-update.png"));
 
         QVERIFY(!w.runtimeDownloadWindow());
         w.requestRuntimeDownload();
