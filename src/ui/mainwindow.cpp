@@ -16,6 +16,9 @@
 #include "ui/clickablelabel.h"
 #include "ui/layout.h"
 #include "ui/settingswindow.h"
+#include "update/runtime.h"
+#include "update/runtimedownloadwindow.h"
+#include "update/updater.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -77,6 +80,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_updateSlot = new net::TransferSlot(0, this);
     m_updateSlot->setObjectName(QStringLiteral("inetUpdate"));
     buildUi();
+
+    m_updater = new update::Updater(m_updateSlot, this);
+    connect(m_updater, &update::Updater::statusChanged, m_updateStatus, &QLabel::setText);
+    connect(this, &MainWindow::runtimeDownloadRequested, this, [this] {
+        if (!m_runtimeWindow)
+            m_runtimeWindow = new RuntimeDownloadWindow(this, update::systemIs64Bit(), this);
+        m_runtimeWindow->show();
+        m_runtimeWindow->raise();
+        m_runtimeWindow->activateWindow();
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -232,7 +245,8 @@ void MainWindow::load() {
         m_startPage->setObjectName(QStringLiteral("Wb1"));
     }
     m_startPage->issue(hosts::base(hosts::Role::MakerStartup) + QStringLiteral("/"));
-    // 7. The update check arrives with the self-update.
+    // 7. The update check.
+    m_updater->checkForUpdate();
     // 8. The columns of the friend-link list.
     m_friendLinksPanel->setUpColumns();
 }
@@ -271,6 +285,10 @@ void MainWindow::showBalloon(QWidget* control, const QString& title, const QStri
     m_balloon->setToolTipTitle(title);
     m_balloon->setToolTipText(text);
     m_balloon->create();
+}
+
+RuntimeDownloadWindow* MainWindow::runtimeDownloadWindow() const {
+    return m_runtimeWindow;
 }
 
 void MainWindow::requestRuntimeDownload() {

@@ -22,10 +22,14 @@ class AnalysisPanel;
 class KeywordPanel;
 class ToolsPanel;
 class SettingsWindow;
+class RuntimeDownloadWindow;
 namespace net {
 class SlotGroup;
 class TransferSlot;
 } // namespace net
+namespace update {
+class Updater;
+}
 
 // frmMain: the one main window. It owns the tab strip, the address row, the
 // transfer slots and one panel per tool; the query button dispatches to the
@@ -63,6 +67,9 @@ public:
     void selectTab(int tab);
 
     net::TransferSlot* updateSlot() const { return m_updateSlot; }
+    update::Updater* updater() const { return m_updater; }
+    // The runtime download window while it is open.
+    RuntimeDownloadWindow* runtimeDownloadWindow() const;
     QComboBox* addressBox() const { return m_addressBox; }
     BalloonTip* balloon() const { return m_balloon; }
 
@@ -118,4 +125,6 @@ private:
     BalloonTip* m_balloon = nullptr;
     QPointer<SettingsWindow> m_settingsWindow;
     site::PageRankClient m_pageRank;
+    update::Updater* m_updater = nullptr;
+    QPointer<RuntimeDownloadWindow> m_runtimeWindow; // frmDown, created on first use
 };

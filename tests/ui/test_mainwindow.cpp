@@ -152,18 +152,23 @@ private slots:
         QVERIFY(!sent.first().header("Accept").contains("image/gif"));
         QVERIFY(!sent.first().header("User-Agent").contains("MSIE"));
         QVERIFY(!inet1.wait(300));
-        QCOMPARE(proxy.requestCount(), 1);
+        // Besides it only the update check, on its own slot.
+        QCOMPARE(proxy.requestCount(), 2);
+        const auto check = proxy.requestsTo(hosts::host(hosts::Role::MakerUpdate));
+        QCOMPARE(check.size(), 1);
+        QCOMPARE(check.first().target,
+                 QByteArray("http://update.luocen.invalid:81/tarnick/tarnick.txt"));
     }
 
     void unloadCancelsTheUpdateTransfer() {
         FixtureProxy proxy;
         proxy.install();
-        proxy.route(hosts::host(hosts::Role::MakerUpdate), QStringLiteral("/"),
+        proxy.route(hosts::host(hosts::Role::MakerUpdate), QStringLiteral("/tarnick/tarnick.txt"),
                     FixtureProxy::Reply::delayed(200, "1.0.1"));
         MainWindow w;
-        w.load();
         QSignalSpy update(w.updateSlot(), &net::TransferSlot::stateChanged);
-        QVERIFY(w.updateSlot()->issue(hosts::base(hosts::Role::MakerUpdate) + "/"));
+        w.load();
+        QVERIFY(w.updateSlot()->isBusy());
         QVERIFY(proxy.waitForRequests(2));
         w.close();
         QVERIFY(!w.updateSlot()->isBusy());

@@ -1,0 +1,77 @@
+#include "update/download.h"
+
+#include "net/transferslot.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace update {
+
+qint64 announcedLength(const QString& header) {
+    const QString t = header.trimmed();
+    qsizetype end = 0;
+    while (end < t.size() && t[end] >= QLatin1Char('0') && t[end] <= QLatin1Char('9'))
+        ++end;
+    if (end == 0 || end > 18) return 0;
+    return t.left(end).toLongLong();
+}
+
+double piecePercent(qint64 n, qint64 length) {
+    if (length <= 0) return 0;
+    return double(n) * PieceSize / double(length) * 100.0;
+}
+
+qint64 piecePercentCut(qint64 n, qint64 length) {
+    if (length <= 0) return 0;
+    // Whole numbers, so that 1,024 of 1,500 bytes is 68 and not 68.27 rounded.
+    return n * PieceSize * 100 / length;
+}
+
+bool receiveInPieces(net::TransferSlot* slot, QFile& file,
+                     const std::function<void(qint64 n)>& progress) {
+    QPointer<net::TransferSlot> guard(slot);
+    if (!guard) return false;
+    const quint64 generation = slot->generation();
+    qint64 n = 0;
+    QByteArray pending;
+    for (;;) {
+        if (pending.size() < PieceSize) {
+            const QByteArray more = slot->getChunkBytes();
+            pending += more;
+            if (!more.isEmpty() && pending.size() < PieceSize) continue;
+        }
+        const QByteArray piece = pending.left(PieceSize);
+        pending.remove(0, piece.size());
+        if (piece.size() < 2) {
+            file.write(piece);
+            return true;
+        }
+        QCoreApplication::processEvents();
+        if (!guard || guard->generation() != generation) return false;
+        file.write(piece);
+        ++n;
+        progress(n);
+    }
+}
+
+bool removeLeftover(const QString& path) {
+    // Without a temporary directory a name would be taken relative to
+    // wherever the program was started: nothing there is touched.
+    if (QDir::isRelativePath(path)) return false;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return true;
+    // A read-only file is still removed: the directory decides, not the file.
+    return QFile::remove(path);
+}
+
+bool createPrivateFile(QFile& file) {
+    if (!removeLeftover(file.fileName())) return false;
+    // NewOnly: never write through a file or link that appeared meanwhile.
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace update

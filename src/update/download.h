@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QFile;
+namespace net {
+class TransferSlot;
+}
+
+namespace update {
+
+// Pieces in which a download is written and its progress counted.
+constexpr int PieceSize = 1024;
+
+// The number a "Content-Length" header announces: its leading digits after
+// blanks; 0 when it holds none (or a number too large to be a length).
+qint64 announcedLength(const QString& header);
+
+// The progress of n pieces against the announced length, in per cent,
+// unrounded (past 100 on the last piece, which is counted whole).
+double piecePercent(qint64 n, qint64 length);
+// The same cut to a whole number.
+qint64 piecePercentCut(qint64 n, qint64 length);
+
+// Writes the completed body of slot into file piece by piece, letting the
+// event loop run before each piece. progress(n) follows every piece of two
+// bytes or more (n pieces so far); a shorter last piece is written
+// without a report. Returns false, writing no more, when the slot was
+// cancelled, reissued or deleted while the event loop ran.
+bool receiveInPieces(net::TransferSlot* slot, QFile& file,
+                     const std::function<void(qint64 n)>& progress);
+
+// Removes whatever is at path (a file, or a link someone left there) so that
+// a download starts on a fresh file. False when something stays, and for a
+// relative path, which is never touched.
+bool removeLeftover(const QString& path);
+
+// Opens path as a new file readable and writable by its owner alone.
+bool createPrivateFile(QFile& file);
+
+} // namespace update

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace update {
+
+// What the update server's version file says against the running version.
+enum class VersionOutcome {
+    Unreachable, // empty, or too long to be a version (an error page, say)
+    Current,     // the same or an older version, or no usable version text
+    Newer,
+};
+
+// The running program's version as major.minor.revision.
+QString runningVersion();
+
+// Compares the server's version text with the running one ("1.0.0"). The
+// parts are compared as numbers from the left, each read only when the
+// comparison gets to it; a part that is needed but missing or not a number
+// means no new version.
+VersionOutcome compareVersion(const QString& serverText, const QString& running);
+
+} // namespace update
