@@ -5,6 +5,7 @@
 #include "fixtureproxy.h"
 #include "net/transferslot.h"
 #include "recordingrunner.h"
+#include "ui/layout.h"
 #include "ui/mainwindow.h"
 #include "ui/textprogressbar.h"
 #include "update/runtime.h"
@@ -124,7 +125,7 @@ class TestRuntimeWindow : public QObject {
     }
 
 private slots:
-    void initTestCase() { MainWindow::setUpFonts(); }
+    void initTestCase() { layout::setUpFonts(); }
 
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
