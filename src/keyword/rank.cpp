@@ -40,7 +40,7 @@ struct ReadFailure {
     QString description;
 };
 
-const QString EndBeforeStart = QStringLiteral("无法读取结果页：结果区的结束标记在开始标记之前");
+const QString EndBeforeStart = QStringLiteral("无法读取结果页：结束标记在开始标记前");
 const QString SiteAtStart = QStringLiteral("无法读取结果页：站点出现在页面开头");
 const QString OutOfRange = QStringLiteral("无法读取结果页：计数超出范围");
 const QString BadSiteKey = QStringLiteral("无法读取结果页：地址不能用作查找模式");
