@@ -90,6 +90,10 @@ KeywordPanel::KeywordPanel(ToolHost* host, QWidget* parent) : QFrame(parent), m_
     m_slots = new net::SlotGroup(QStringLiteral("inetKeyWord"), 1, keyword::EngineCount, this);
     connect(m_slots, &net::SlotGroup::stateChanged, this, &KeywordPanel::onSlotStateChanged);
     buildUi();
+    // Usable before the tab is first entered: the lists and the default range.
+    fillPageLists();
+    m_from->setEditText(QStringLiteral("1"));
+    m_to->setEditText(QStringLiteral("10"));
 }
 
 KeywordPanel::~KeywordPanel() = default;
@@ -213,9 +217,8 @@ void KeywordPanel::onChooseAllToggled(bool checked) {
         m_engineBoxes[size_t(i)]->setChecked(checked);
 }
 
-void KeywordPanel::activated() {
-    // The lists are built afresh; what the boxes show stays until the
-    // site's settings say otherwise.
+void KeywordPanel::fillPageLists() {
+    // The lists are built afresh; what the boxes show stays.
     const QString from = m_from->currentText();
     const QString to = m_to->currentText();
     const QString read = m_read->currentText();
@@ -232,7 +235,10 @@ void KeywordPanel::activated() {
     m_from->setEditText(from);
     m_to->setEditText(to);
     m_read->setCurrentIndex(qMax(0, m_read->findText(read)));
+}
 
+void KeywordPanel::activated() {
+    fillPageLists();
     if (!text::isBlank(m_host->addressText())) loadKeywordSettings();
     m_chooseAll->move((width() - m_chooseAll->width()) / 2, m_chooseAll->y());
 }

@@ -76,6 +76,7 @@ protected:
 
 private:
     void buildUi();
+    void fillPageLists();
     void resetKeywordSlots();
     void setStatus(int i, const QString& text, const QColor& colour);
     void sendRequest(int k, const keyword::Request& request);

@@ -44,6 +44,7 @@ bool prepareText(int k, QString& text, QString* error);
 // false when the key does not form a pattern.
 qsizetype firstSiteMatch(const QString& text, const QString& siteKey, bool* valid = nullptr);
 
+// The counts below take a page text as answerText gives it (lower case).
 // Result marks on a page of engines 3 to 7.
 int pageMarks(int k, const QString& text);
 

@@ -98,8 +98,8 @@ class TestKeywordPanel : public QObject {
             out << status(i)->text();
         return out;
     }
-    void saveShot(const QString& name) {
-        const QImage shot = m_host->window.grab().toImage();
+    void saveShot(const QString& name, QWidget* window = nullptr) {
+        const QImage shot = (window ? window : &m_host->window)->grab().toImage();
         QVERIFY(!shot.isNull());
         const QString dir = qEnvironmentVariable("TARNICK_SCREENSHOT_DIR");
         if (!dir.isEmpty()) QVERIFY(shot.save(QDir(dir).filePath(name)));
@@ -213,8 +213,12 @@ private slots:
             QCOMPARE(box->pos(), c.x.topLeft());
             QCOMPARE(box->width(), c.x.width());
             QCOMPARE(box->isEditable(), c.editable);
-            QCOMPARE(box->count(), 0);
         }
+        // Before the tab is first entered the range is the default one.
+        QCOMPARE(m_panel->firstPageBox()->currentText(), QStringLiteral("1"));
+        QCOMPARE(m_panel->lastPageBox()->currentText(), QStringLiteral("10"));
+        QCOMPARE(m_panel->perPageBox()->currentText(), QStringLiteral("10"));
+        QVERIFY(m_panel->keywordBox()->currentText().isEmpty());
         const QStringList engines{"百度", "谷歌", "雅虎", "搜狗", "搜搜", "有道", "必应"};
         const int lefts[2] = {38, 405};
         const int tops[4] = {118, 175, 229, 283};
@@ -608,9 +612,11 @@ private slots:
         w.show();
         KeywordPanel* p = w.keywordPanel();
         w.addressBox()->setEditText(QStringLiteral("www.example.cn"));
-        QCOMPARE(p->firstPageBox()->count(), 0);
+        // Nothing is loaded while another tab is shown.
+        QCOMPARE(p->firstPageBox()->currentText(), QStringLiteral("1"));
         w.selectTab(MainWindow::TabKeyword);
         QVERIFY(p->isVisible());
+        saveShot(QStringLiteral("keyword_tab.png"), &w);
         QCOMPARE(p->firstPageBox()->count(), 19);
         QCOMPARE(p->firstPageBox()->currentText(), QStringLiteral("3"));
         QCOMPARE(p->keywordBox()->currentText(), QStringLiteral("网站优化"));
