@@ -14,6 +14,7 @@
 #include "keyword/keywordpanel.h"
 #include "keyword/rank.h"
 #include "text/gbk.h"
+#include "ui/layout.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -169,7 +170,7 @@ BENCHMARK(BM_ReadPage)->Apply(engineArgs)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    MainWindow::setUpFonts();
+    layout::setUpFonts();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

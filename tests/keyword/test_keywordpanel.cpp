@@ -7,6 +7,7 @@
 #include "keyword/rank.h"
 #include "net/transferslot.h"
 #include "text/gbk.h"
+#include "ui/layout.h"
 #include "ui/mainwindow.h"
 
 #include <QCheckBox>
@@ -155,7 +156,7 @@ private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         paths::init(m_dir.path());
-        MainWindow::setUpFonts();
+        layout::setUpFonts();
     }
 
     void init() {
