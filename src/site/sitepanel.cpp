@@ -9,6 +9,7 @@
 #include "site/pagerank.h"
 #include "site/parsers.h"
 #include "site/requests.h"
+#include "site/sitequery.h"
 #include "site/trendchartwindow.h"
 #include "ui/textprogressbar.h"
 
@@ -18,8 +19,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -391,31 +390,22 @@ void SitePanel::runtimeMissing() {
 }
 
 void SitePanel::pageRankStep() {
-    QString u = m_searchUrl;
-    if (u.left(7).toLower() != QLatin1String("http://")) u = QStringLiteral("http://") + u;
     const quint64 generation = m_generation;
     QPointer<SitePanel> self(this);
-    const site::PageRankClient::Answer answer = m_host->pageRank()->ask(u);
+    const site::PageRankClient::Answer answer =
+        m_host->pageRank()->ask(site::pageRankAddress(m_searchUrl));
     if (!self) return;
     if (answer.status == site::PageRankClient::Status::RuntimeMissing) {
         runtimeMissing();
         return;
     }
-    const QString r = answer.text;
     // A newer query started during the wait owns the bar now.
-    if (!self || generation != m_generation) return;
+    if (generation != m_generation) return;
+    const site::PageRankShown shown = site::pageRankShown(answer);
     TextProgressBar* bar = m_bars[0];
-    if (answer.status == site::PageRankClient::Status::Failed) {
-        bar->setCaption(QStringLiteral("0"));
-        bar->setValue(0);
-        return;
-    }
-    const double fill = std::nearbyint(10.0 * site::leadingNumber(r));
-    if (std::isfinite(fill) && fill >= std::numeric_limits<qint16>::min() &&
-        fill <= std::numeric_limits<qint16>::max())
-        bar->setValue(int(fill));
-    bar->setCaption(r.trimmed().left(1));
-    showChange(m_lblggLast, bar->caption(), site::keys::ggPR, false);
+    if (shown.barValue) bar->setValue(*shown.barValue);
+    bar->setCaption(shown.caption);
+    if (shown.record) showChange(m_lblggLast, bar->caption(), site::keys::ggPR, false);
 }
 
 void SitePanel::showChange(QLabel* label, const QString& value, const QString& key,
@@ -434,13 +424,7 @@ void SitePanel::onStateChanged(int index, int state) {
     if (!slot) return;
     const quint64 generation = m_generation;
     QPointer<SitePanel> self(this);
-    QString body;
-    if (index == 1)
-        body = net::utf8ToText(net::collectOneChunk(slot));
-    else if ((index >= 2 && index <= 5) || (index >= 10 && index <= 12))
-        body = net::collectText(slot);
-    else
-        body = net::utf8ToText(net::collectBytes(slot));
+    const QString body = site::collectSlotBody(index, slot);
     // Collection lets other events run: the panel may be gone, or a new
     // query may have started and cancelled this answer.
     if (!self || generation != m_generation) return;
@@ -448,57 +432,29 @@ void SitePanel::onStateChanged(int index, int state) {
 }
 
 void SitePanel::parseSlot(int index, const QString& body) {
-    switch (index) {
-    case 1:
-    case 3: {
-        const bool alexa = index == 1;
-        const site::CountResult r = alexa ? site::parseAlexa(body) : site::parseChinaRank(body);
-        TextProgressBar* bar = m_bars[alexa ? 2 : 3];
-        QLabel* change = alexa ? m_lblalexaLast : m_lblchinaLast;
-        if (r.outcome == site::Outcome::Found) {
-            bar->setCaption(r.value);
-            showChange(change, r.value, alexa ? site::keys::alexa : site::keys::chinaRank, true);
+    site::Snapshot snapshot;
+    for (const site::SlotFigure& f : site::slotFigures(index, body, m_searchUrl, &snapshot)) {
+        const site::FigureInfo* info = f.info;
+        QLabel* change = nullptr;
+        if (info->rankBox >= 0) {
+            TextProgressBar* bar = m_bars[size_t(info->rankBox)];
+            bar->setCaption(f.shown);
+            if (f.barValue) bar->setValue(*f.barValue);
+            QLabel* const rankChanges[] = {m_lblggLast, m_lblSougouLast, m_lblalexaLast,
+                                           m_lblchinaLast};
+            change = rankChanges[info->rankBox];
         } else {
-            bar->setCaption(site::NotAvailable);
-            change->setText(site::NotAvailable);
+            cell(info->engine, info->element)->setText(f.shown);
+            change = cell(info->engine, info->element + 2);
         }
-        return;
+        if (f.outcome == site::Outcome::NotFound) {
+            change->setText(site::NotAvailable);
+            continue;
+        }
+        if (snapshot.found)
+            m_host->showBalloon(m_picture7, site::SnapshotTitle, snapshot.tipText());
+        showChange(change, f.recorded, info->key, info->lowerIsBetter);
     }
-    case 2: {
-        const site::SogouRank r = site::parseSogouRank(body);
-        TextProgressBar* bar = m_bars[1];
-        bar->setCaption(r.caption);
-        if (r.barValue) bar->setValue(*r.barValue);
-        if (r.outcome == site::Outcome::NotFound)
-            m_lblSougouLast->setText(site::NotAvailable);
-        else
-            showChange(m_lblSougouLast, r.historyValue, site::keys::sougourank, false);
-        parseCountSlot(2, body);
-        return;
-    }
-    default:
-        parseCountSlot(index, body);
-        return;
-    }
-}
-
-void SitePanel::parseCountSlot(int slot, const QString& body) {
-    const site::CountRule* rule = site::countRule(slot);
-    if (!rule) return;
-    QString cleaned;
-    const site::CountResult r = site::parseCount(*rule, body, &cleaned);
-    QLabel* countCell = cell(rule->engine, rule->element);
-    QLabel* changeCell = cell(rule->engine, rule->element + 2);
-    countCell->setText(r.value);
-    if (r.outcome == site::Outcome::NotFound) {
-        changeCell->setText(site::NotAvailable);
-        return;
-    }
-    if (slot == 4 && r.outcome == site::Outcome::Found) {
-        const site::Snapshot s = site::baiduSnapshot(cleaned, m_searchUrl);
-        if (s.found) m_host->showBalloon(m_picture7, site::SnapshotTitle, s.tipText());
-    }
-    showChange(changeCell, r.value, rule->key, false);
 }
 
 QString SitePanel::slotTag(int slot) const {

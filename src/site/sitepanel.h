@@ -73,7 +73,6 @@ private:
     QFrame* buildTable(int table, int y);
     void onStateChanged(int index, int state);
     void parseSlot(int index, const QString& body);
-    void parseCountSlot(int slot, const QString& body);
     void showChange(QLabel* label, const QString& value, const QString& key, bool lowerIsBetter);
     void pageRankStep();
     void runtimeMissing();

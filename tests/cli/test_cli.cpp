@@ -1,0 +1,387 @@
+#include "app/ini.h"
+#include "app/paths.h"
+#include "cli/cli.h"
+#include "cli/table.h"
+#include "fakedialogs.h"
+#include "fakehost.h"
+#include "fixtureproxy.h"
+#include "site/sitepanel.h"
+#include "ui/textprogressbar.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QStringList RankKeys{"ggPR", "sougourank", "alexa", "chinaRank"};
+const QStringList SiteKeys{"baidusite", "googlesite", "yahoosite", "sougousite",
+                           "sososite",  "youdaosite", "bingsite"};
+const QStringList LinkKeys{"bakdulink", "googlelink", "yahoolink", "sougoulink",
+                           "sosolink",  "youdaolink", "binglink"};
+
+// What the fixture pages of the "site" folder hold.
+const QStringList RankFigures{"6", "4/100", "50000", "3210"};
+const QStringList SiteFigures{"1234567", "12300", "789", "5678", "2345", "32000", "4321"};
+const QStringList LinkFigures{"98765", "456", "321", "1234", "111", "1500", "88"};
+
+QByteArray page(const char* name) {
+    return FixtureProxy::fixture(QStringLiteral("site/") + QLatin1String(name));
+}
+
+void routeAll(FixtureProxy* proxy) {
+    using R = FixtureProxy::Reply;
+    proxy->clearRoutes();
+    proxy->routePrefix("data.alexa.com", "/data/", R::ok(page("s01_alexa.xml"), "text/xml"));
+    proxy->routePrefix("www.sogou.com", "/web?query=link", R::ok(page("s02_sogou_link.html")));
+    proxy->routePrefix("www.chinarank.org.cn", "/overview/", R::ok(page("s03_chinarank.html")));
+    proxy->routePrefix("www.baidu.com", "/s?wd=site", R::ok(page("s04_baidu_site.html")));
+    proxy->routePrefix("www.baidu.com", "/s?cl=3", R::ok(page("s05_baidu_link.html")));
+    proxy->routePrefix("www.google.com.hk", "/search?hl=zh-CN&source=hp&q=site",
+                       R::ok(page("s06_google_site.html")));
+    proxy->routePrefix("www.google.com.hk", "/search?hl=zh-CN&source=hp&q=link",
+                       R::ok(page("s07_google_link.html")));
+    proxy->routePrefix("sitemap.cn.yahoo.com", "/search", R::ok(page("s08_yahoo_site.html")));
+    proxy->routeRegex("sitemap.cn.yahoo.com", QRegularExpression("&bwm=i$"),
+                      R::ok(page("s09_yahoo_link.html")));
+    proxy->routePrefix("www.sogou.com", "/web?query=site", R::ok(page("s10_sogou_site.html")));
+    proxy->routePrefix("www.soso.com", "/q?pid=s.idx&w=site", R::ok(page("s11_soso_site.html")));
+    proxy->routePrefix("www.soso.com", "/q?pid=s.idx&w=link", R::ok(page("s12_soso_link.html")));
+    proxy->routePrefix("www.youdao.com", "/search?q=site", R::ok(page("s13_youdao_site.html")));
+    proxy->routePrefix("www.youdao.com", "/search?ue=", R::ok(page("s14_youdao_link.html")));
+    proxy->routePrefix("cn.bing.com", "/search?form=QBLH&filt=all&q=site",
+                       R::ok(page("s15_bing_site.html")));
+    proxy->routePrefix("cn.bing.com", "/search?form=QBLH&filt=all&q=link",
+                       R::ok(page("s16_bing_link.html")));
+    proxy->routePrefix("www.google.cn", "/search", R::ok(page("pagerank.txt")));
+}
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList& args) {
+    Run r;
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.code = cli::run(QStringList{QStringLiteral("tarnick")} + args, out, err);
+    return r;
+}
+
+// RFC 4180 records: quoted fields may hold commas, quotes and line breaks.
+QList<QStringList> parseCsv(const QString& text) {
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            record << field;
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            record << field;
+            records << record;
+            record.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !record.isEmpty()) records << (record << field);
+    return records;
+}
+
+QString expectedFigure(const QString& key) {
+    if (RankKeys.contains(key)) return RankFigures[RankKeys.indexOf(key)];
+    if (SiteKeys.contains(key)) return SiteFigures[SiteKeys.indexOf(key)];
+    return LinkFigures[LinkKeys.indexOf(key)];
+}
+
+// The history figure of a shown value: the Sogou rank is stored as its number.
+QString storedFigure(const QString& shown) {
+    return shown.section(u'/', 0, 0);
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    FixtureProxy* m_proxy = nullptr;
+
+    QString ini(const QString& section, const QString& key) const {
+        return readIni(section, key, paths::configPath());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        paths::init(m_dir.path());
+    }
+
+    void init() {
+        QFile::remove(paths::configPath());
+        m_proxy = new FixtureProxy;
+        m_proxy->install();
+        routeAll(m_proxy);
+    }
+
+    void cleanup() {
+        delete m_proxy;
+        m_proxy = nullptr;
+    }
+
+    // The command records what the window records, and the window's next
+    // query of the same pages finds nothing changed.
+    void siteAsTheWindowShowsIt() {
+        const Run r = runCli({"site", "HTTP://Example.com", "--format", "json"});
+        QCOMPARE(r.code, int(cli::ExitOk));
+        QVERIFY(r.err.isEmpty());
+        QJsonParseError error{};
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(o.value("site").toString(), QStringLiteral("Example.com"));
+        QCOMPARE(o.value("complete").toBool(), true);
+        QCOMPARE(o.value("snapshot").toObject().value("date").toString(),
+                 QStringLiteral("2010-1-15"));
+        const QJsonArray figures = o.value("figures").toArray();
+        QCOMPARE(figures.size(), 18);
+        QHash<QString, QString> shown;
+        for (const QJsonValue& v : figures) {
+            const QJsonObject f = v.toObject();
+            const QString key = f.value("key").toString();
+            const QString value = f.value("value").toString();
+            QCOMPARE(value, expectedFigure(key));
+            QCOMPARE(f.value("status").toString(), QStringLiteral("found"));
+            // First query of the site: the figure itself is the change; a
+            // smaller rank is the better one.
+            const bool lowerIsBetter = key == "alexa" || key == "chinaRank";
+            QCOMPARE(f.value("change").toString(),
+                     (lowerIsBetter ? QStringLiteral("下降:") : QStringLiteral("上升:")) +
+                         storedFigure(value));
+            QCOMPARE(ini("Example.com", key), QStringLiteral(",") + storedFigure(value));
+            shown.insert(key, value);
+        }
+        QCOMPARE(figures[0].toObject().value("name").toString(), QStringLiteral("Google PageRank"));
+        QCOMPARE(figures[4].toObject().value("name").toString(), QStringLiteral("百度收录数量"));
+        QCOMPARE(figures[5].toObject().value("name").toString(), QStringLiteral("百度反向链接"));
+
+        // The window, on the same pages.
+        FakeDialogs dialogs;
+        FakeHost host;
+        host.address = QStringLiteral("Example.com");
+        SitePanel panel(&host, nullptr);
+        panel.runQuery();
+        auto settled = [&] {
+            for (int i = 1; i <= 4; ++i)
+                if (panel.Pb(i)->caption() == QStringLiteral("查询中...")) return false;
+            for (int e = 0; e < 7; ++e)
+                for (int el = 0; el < 4; ++el)
+                    if (panel.cell(e, el)->text() == QStringLiteral("查询中...")) return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        QLabel* rankChanges[] = {panel.lblggLast(), panel.lblSougouLast(), panel.lblalexaLast(),
+                                 panel.lblchinaLast()};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(panel.Pb(i + 1)->caption(), shown.value(RankKeys[i]));
+            QCOMPARE(rankChanges[i]->text(), QStringLiteral("没有变化"));
+        }
+        for (int e = 0; e < 7; ++e) {
+            QCOMPARE(panel.cell(e, 0)->text(), shown.value(SiteKeys[e]));
+            QCOMPARE(panel.cell(e, 1)->text(), shown.value(LinkKeys[e]));
+            QCOMPARE(panel.cell(e, 2)->text(), QStringLiteral("没有变化"));
+            QCOMPARE(panel.cell(e, 3)->text(), QStringLiteral("没有变化"));
+        }
+        for (const QString& key : RankKeys + SiteKeys + LinkKeys) {
+            const QString f = storedFigure(shown.value(key));
+            QCOMPARE(ini("Example.com", key), QStringLiteral(",%1,%1").arg(f));
+        }
+    }
+
+    void csvAndTextFormats() {
+        const Run csv = runCli({"site", "example.com", "-f", "csv"});
+        QCOMPARE(csv.code, int(cli::ExitOk));
+        const QList<QStringList> rows = parseCsv(csv.out);
+        QCOMPARE(rows.size(), 19);
+        QCOMPARE(rows[0], (QStringList{"site", "key", "name", "value", "change", "status"}));
+        for (const QStringList& row : rows.mid(1)) {
+            QCOMPARE(row.size(), 6);
+            QCOMPARE(row[0], QStringLiteral("example.com"));
+            QCOMPARE(row[3], expectedFigure(row[1]));
+            QCOMPARE(row[5], QStringLiteral("found"));
+        }
+
+        // Text: the second query shows no change, in aligned columns.
+        const Run text = runCli({"site", "example.com"});
+        QCOMPARE(text.code, int(cli::ExitOk));
+        const QStringList lines = text.out.split(u'\n');
+        QCOMPARE(lines.first(), QStringLiteral("example.com 的查询结果"));
+        QVERIFY(text.out.contains(QStringLiteral("Alexa世界排名")));
+        const qsizetype head = lines.indexOf(QRegularExpression(QStringLiteral("搜索引擎 .*")));
+        QVERIFY(head > 0);
+        // Every engine row has its change column where the heading has it.
+        auto changeColumn = [](const QString& line) {
+            const QStringList f = line.split(QRegularExpression(QStringLiteral("  +")));
+            return cli::displayWidth(line.left(line.indexOf(f.value(2), 2)));
+        };
+        const QStringList engines{"百度", "谷歌", "雅虎", "搜狗", "搜搜", "有道", "必应"};
+        for (int e = 0; e < 7; ++e) {
+            const QString line = lines.value(head + 1 + e);
+            QVERIFY2(line.startsWith(engines[e]), qPrintable(line));
+            QVERIFY2(line.contains(SiteFigures[e] + QStringLiteral("  ")), qPrintable(line));
+            QCOMPARE(line.count(QStringLiteral("没有变化")), 2);
+            QCOMPARE(changeColumn(line), changeColumn(lines[head]));
+        }
+    }
+
+    // A service that never answers: its figure is reported as unreachable
+    // and left out of the history, the others are recorded, exit status 2.
+    void failedRequestExitsTwo() {
+        m_proxy->routePrefix("www.baidu.com", "/s?cl=3", FixtureProxy::Reply::fail());
+        const Run r = runCli({"site", "example.com", "--format=csv"});
+        QCOMPARE(r.code, int(cli::ExitSomeFailed));
+        for (const QStringList& row : parseCsv(r.out).mid(1)) {
+            if (row[1] == QLatin1String("bakdulink")) {
+                QCOMPARE(row[3], QStringLiteral("无法到达"));
+                QCOMPARE(row[5], QStringLiteral("failed"));
+                QCOMPARE(ini("example.com", "bakdulink"), QString());
+            } else {
+                QCOMPARE(row[5], QStringLiteral("found"));
+            }
+        }
+        QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567"));
+    }
+
+    void badArguments_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no command") << QStringList{"--format", "csv"};
+        QTest::newRow("unknown command") << QStringList{"query", "example.com"};
+        QTest::newRow("no address") << QStringList{"site"};
+        QTest::newRow("blank address") << QStringList{"site", "  "};
+        QTest::newRow("two addresses") << QStringList{"site", "a.com", "b.com"};
+        QTest::newRow("unknown format") << QStringList{"site", "a.com", "--format", "xml"};
+        QTest::newRow("format without value") << QStringList{"site", "a.com", "--format"};
+        QTest::newRow("unknown option") << QStringList{"export", "a.com", "--all"};
+        QTest::newRow("export without address") << QStringList{"export"};
+    }
+    void badArguments() {
+        QFETCH(QStringList, args);
+        const Run r = runCli(args);
+        QCOMPARE(r.code, int(cli::ExitBadArguments));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains(QStringLiteral("Usage:")), qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("site ADDRESS")));
+        QCOMPARE(m_proxy->requestCount(), 0);
+    }
+
+    void helpAndVersion() {
+        const Run help = runCli({"--help"});
+        QCOMPARE(help.code, int(cli::ExitOk));
+        QVERIFY(help.out.contains(QStringLiteral("export ADDRESS")));
+        QVERIFY(help.out.contains(QStringLiteral("--format")));
+        const Run version = runCli({"--version"});
+        QCOMPARE(version.code, int(cli::ExitOk));
+        QVERIFY(version.out.contains(QStringLiteral(TARNICK_VERSION)));
+    }
+
+    void exportHistory() {
+        const QString path = paths::configPath();
+        writeIni("example.com", "baidusite", ",120,118,118", path);
+        writeIni("example.com", "alexa", "125,130", path);
+        writeIni("example.com", "keyword", "not a figure", path); // keyword settings
+        const Run csv = runCli({"export", "http://example.com"});
+        QCOMPARE(csv.code, int(cli::ExitOk));
+        QCOMPARE(csv.out, QStringLiteral("site,key,name,query,value\r\n"
+                                         "example.com,alexa,Alexa世界排名,1,125\r\n"
+                                         "example.com,alexa,Alexa世界排名,2,130\r\n"
+                                         "example.com,baidusite,百度收录数量,1,120\r\n"
+                                         "example.com,baidusite,百度收录数量,2,118\r\n"
+                                         "example.com,baidusite,百度收录数量,3,118\r\n"));
+        const Run json = runCli({"export", "example.com", "--format", "json"});
+        const QJsonObject history =
+            QJsonDocument::fromJson(json.out.toUtf8()).object().value("history").toObject();
+        QCOMPARE(history.keys(), (QStringList{"alexa", "baidusite"}));
+        QCOMPARE(history.value("baidusite").toArray(), (QJsonArray{"120", "118", "118"}));
+        // A site never queried: the header alone.
+        QCOMPARE(runCli({"export", "other.com"}).out,
+                 QStringLiteral("site,key,name,query,value\r\n"));
+    }
+
+    void commandLineOrWindow_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("commandLine");
+        QTest::newRow("nothing") << QStringList{} << false;
+        QTest::newRow("window options") << QStringList{"-style", "fusion", "-reverse"} << false;
+        QTest::newRow("platform, two dashes") << QStringList{"--platform=offscreen"} << false;
+        QTest::newRow("site") << QStringList{"site", "a.com"} << true;
+        QTest::newRow("help") << QStringList{"--help"} << true;
+        QTest::newRow("unknown word") << QStringList{"sitee"} << true;
+        QTest::newRow("window option and command")
+            << QStringList{"-style", "fusion", "site", "a.com"} << true;
+    }
+    void commandLineOrWindow() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, commandLine);
+        QCOMPARE(cli::wantsCommandLine(QStringList{"tarnick"} + args), commandLine);
+    }
+
+    // The program itself, with no display at all, as cron starts it: a copy
+    // run in place keeps config.ini beside itself.
+    void programWithoutDisplay() {
+        QTemporaryDir dir;
+        const QString exe = dir.filePath(QStringLiteral("tarnick"));
+        QVERIFY(QFile::copy(QStringLiteral(TARNICK_EXE), exe));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "no_proxy",
+                                 "NO_PROXY", "HTTP_PROXY"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("http_proxy"),
+                   QStringLiteral("http://127.0.0.1:%1").arg(m_proxy->port()));
+
+        auto start = [&](const QStringList& args) {
+            auto* p = new QProcess(this);
+            p->setProcessEnvironment(env);
+            p->start(exe, args);
+            QSignalSpy done(p, &QProcess::finished);
+            // The proxy answers from this process's event loop meanwhile.
+            const bool finished = done.wait(20000);
+            if (!finished) p->kill();
+            return p;
+        };
+        QProcess* site = start({"site", "example.com", "--format", "csv"});
+        QCOMPARE(site->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(site->exitCode(), int(cli::ExitOk));
+        QCOMPARE(parseCsv(QString::fromUtf8(site->readAllStandardOutput())).size(), 19);
+        QCOMPARE(readIni("example.com", "baidusite", dir.filePath("config.ini")),
+                 QStringLiteral(",1234567"));
+
+        QProcess* bad = start({"site"});
+        QCOMPARE(bad->exitCode(), int(cli::ExitBadArguments));
+        QVERIFY(bad->readAllStandardOutput().isEmpty());
+        QVERIFY(QString::fromUtf8(bad->readAllStandardError()).contains("Usage:"));
+    }
+};
+
+QTEST_MAIN(TestCli)
+#include "test_cli.moc"
