@@ -3,6 +3,7 @@
 #include "site/chartdata.h"
 
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -29,6 +30,13 @@ public:
     QComboBox* engineBox() const { return m_combo1; }
     QComboBox* siteBox() const { return m_combo2; }
     QPushButton* showButton() const { return m_command1; }
+
+    // "导出CSV...": writes the selected site's whole history to a file the
+    // user chooses.
+    void onExportClicked();
+    // Asks for the file to write (suggested name given); empty when the user
+    // cancelled. Replaceable so tests can answer without a dialog.
+    std::function<QString(const QString& suggested)> chooseExportFile;
     QChartView* chartView() const { return m_view; }
     QChart* chart() const;
     // The rows last drawn.
@@ -45,6 +53,7 @@ private:
     QLabel* m_label2;
     QComboBox* m_combo2;
     QPushButton* m_command1;
+    QPushButton* m_exportButton;
     QChartView* m_view;
     site::ChartData m_data;
 };
