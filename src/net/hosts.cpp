@@ -46,6 +46,50 @@ QString host(Role role) {
         return QStringLiteral("ad.luocen.invalid");
     case Role::DotNetDownload:
         return QStringLiteral("download.microsoft.com");
+    case Role::YahooCnSearch:
+        return QStringLiteral("one.cn.yahoo.com");
+    case Role::YahooCnAnswers:
+        return QStringLiteral("ks.cn.yahoo.com");
+    case Role::GoogleCnMain:
+        return QStringLiteral("www.google.cn");
+    case Role::GoogleCnNews:
+        return QStringLiteral("news.google.cn");
+    case Role::GoogleCnMaps:
+        return QStringLiteral("ditu.google.cn");
+    case Role::BaiduBaike:
+        return QStringLiteral("baike.baidu.com");
+    case Role::BaiduCache:
+        return QStringLiteral("cache.baidu.com");
+    case Role::BaiduTop:
+        return QStringLiteral("top.baidu.com");
+    case Role::BaiduPromotion:
+        return QStringLiteral("e.baidu.com");
+    case Role::BaiduUtility:
+        return QStringLiteral("utility.baidu.com");
+    case Role::SogouTv:
+        return QStringLiteral("tv.sogou.com");
+    case Role::SogouMusic:
+        return QStringLiteral("mp3.sogou.com");
+    case Role::SogouVideo:
+        return QStringLiteral("v.sogou.com");
+    case Role::SogouPicture:
+        return QStringLiteral("pic.sogou.com");
+    case Role::SohuNews:
+        return QStringLiteral("news.sohu.com");
+    case Role::SosoCache:
+        return QStringLiteral("cache.soso.com");
+    case Role::SosoNews:
+        return QStringLiteral("news.soso.com");
+    case Role::YoudaoShopping:
+        return QStringLiteral("gouwu.youdao.com");
+    case Role::YoudaoImage:
+        return QStringLiteral("image.youdao.com");
+    case Role::YoudaoVideo:
+        return QStringLiteral("video.youdao.com");
+    case Role::YoudaoMusic:
+        return QStringLiteral("mp3.youdao.com");
+    case Role::YoudaoNews:
+        return QStringLiteral("news.youdao.com");
     }
     return {};
 }

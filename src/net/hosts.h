@@ -27,6 +27,31 @@ enum class Role {
     MakerUpdate,    // update server
     Advert,         // advertising page of the red line under the address row
     DotNetDownload, // runtime redistributable download
+
+    // Keyword ranking: the search hosts not listed above, and the hosts whose
+    // links the rank count of a result page skips or counts.
+    YahooCnSearch,  // web search, China
+    YahooCnAnswers, // question-and-answer pages
+    GoogleCnMain,   // Google China: result links and the later Referer line
+    GoogleCnNews,   // Google China news
+    GoogleCnMaps,   // Google China maps
+    BaiduBaike,     // Baidu encyclopedia
+    BaiduCache,     // Baidu page cache (snapshots)
+    BaiduTop,       // Baidu top lists
+    BaiduPromotion, // Baidu's sign-up pages for paid listings
+    BaiduUtility,   // Baidu's feedback and click-through service
+    SogouTv,        // Sogou TV search
+    SogouMusic,     // Sogou music search
+    SogouVideo,     // Sogou video search
+    SogouPicture,   // Sogou picture search
+    SohuNews,       // news of Sogou's parent portal, boxed into Sogou's results
+    SosoCache,      // Soso page cache
+    SosoNews,       // Soso news
+    YoudaoShopping, // Youdao shopping search
+    YoudaoImage,    // Youdao image search
+    YoudaoVideo,    // Youdao video search
+    YoudaoMusic,    // Youdao music search
+    YoudaoNews,     // Youdao news search
 };
 
 // Host name only, no scheme ("www.baidu.com").

@@ -1,0 +1,354 @@
+#include "keyword/rank.h"
+
+#include "net/hosts.h"
+#include "net/transferslot.h"
+#include "text/pattern.h"
+
+#include <initializer_list>
+#include <limits>
+
+namespace keyword {
+
+using hosts::Role;
+
+const QString NotFoundText = QStringLiteral("未查询到结果。");
+
+QString pendingText(int page) {
+    return QStringLiteral("正在查询第 ") + QString::number(page) + QStringLiteral(" 页");
+}
+
+EngineState startState(int k, const Validation& inputs) {
+    EngineState s;
+    s.firstPage = qint16(inputs.firstPage);
+    s.currentPage = qint16(inputs.firstPage);
+    s.lastPage = qint16(inputs.lastPage);
+    s.perPage = qint16(perPageOf(k, inputs.perPage));
+    return s;
+}
+
+QString answerText(const QByteArray& body) {
+    QString t = net::pageText(body, false);
+    t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    t.remove(u'"');
+    return t;
+}
+
+namespace {
+
+// A page that cannot be read ends its engine with a description.
+struct ReadFailure {
+    QString description;
+};
+
+const QString EndBeforeStart = QStringLiteral("无法读取结果页：结果区的结束标记在开始标记之前");
+const QString SiteAtStart = QStringLiteral("无法读取结果页：站点出现在页面开头");
+const QString OutOfRange = QStringLiteral("无法读取结果页：计数超出范围");
+const QString BadSiteKey = QStringLiteral("无法读取结果页：地址不能用作查找模式");
+
+[[noreturn]] void fail(const QString& description) {
+    throw ReadFailure{description};
+}
+
+qint16 to16(qint64 v) {
+    if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max())
+        fail(OutOfRange);
+    return qint16(v);
+}
+
+qint32 to32(qint64 v) {
+    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+        fail(OutOfRange);
+    return qint32(v);
+}
+
+// Keeps the characters from a up to but not including b.
+void cutBetween(QString& t, qsizetype a, qsizetype b) {
+    if (b < a) fail(EndBeforeStart);
+    t = t.mid(a, b - a);
+}
+
+// The position of the first of marks (tried in order) found at or after from.
+qsizetype firstOf(const QString& t, std::initializer_list<QString> marks, qsizetype from) {
+    for (const QString& m : marks) {
+        const qsizetype at = t.indexOf(m, from);
+        if (at >= 0) return at;
+    }
+    return -1;
+}
+
+// The result area between a start and an end mark; a page without the start
+// mark is read whole, one without the end mark to its end.
+void cutArea(QString& t, std::initializer_list<QString> startMarks,
+             std::initializer_list<QString> endMarks, bool endAfterStart) {
+    const qsizetype s = firstOf(t, startMarks, 0);
+    if (s < 0) return;
+    const qsizetype e = firstOf(t, endMarks, endAfterStart ? s : 0);
+    if (e < 0)
+        t = t.mid(s);
+    else
+        cutBetween(t, s, e);
+}
+
+// Removes every occurrence of the len characters of t at from.
+void removeBlock(QString& t, qsizetype from, qsizetype len) {
+    if (len < 0) fail(EndBeforeStart);
+    const QString block = t.mid(from, len);
+    if (!block.isEmpty()) t.remove(block);
+}
+
+void removeHostLinks(QString& t, std::initializer_list<Role> roles) {
+    for (Role r : roles)
+        t.remove(hosts::base(r));
+}
+
+QString linkTo(Role role) {
+    return QStringLiteral("href=") + hosts::base(role);
+}
+
+int count(const Pattern& p, const QString& text) {
+    return p.count(text);
+}
+
+void prepareBaidu(QString& t) {
+    removeHostLinks(t,
+                    {Role::BaiduCache, Role::BaiduTop, Role::BaiduPromotion, Role::BaiduUtility});
+    // The result list starts below the sponsor sign-up line.
+    const qsizetype s = t.indexOf(QStringLiteral("来百度推广"));
+    if (s >= 0) {
+        const qsizetype e =
+            firstOf(t, {QStringLiteral("<div class=p>"), QStringLiteral("<br clear=all>")}, s);
+        if (e >= 0)
+            cutBetween(t, s, e);
+        else
+            t = t.mid(s);
+    }
+    // The news box is no organic result.
+    const qsizetype g = t.indexOf(QStringLiteral("百度新闻"));
+    if (g >= 0) {
+        const qsizetype table = t.indexOf(QStringLiteral("<table"), g);
+        if (table >= 0) removeBlock(t, g, table - g - 1);
+    }
+}
+
+void prepareGoogle(QString& t) {
+    removeHostLinks(t, {Role::GoogleCnNews, Role::GoogleCnMain, Role::GoogleCnMaps});
+    // Cached copies on numeric hosts.
+    static const Pattern numericHost(QStringLiteral("http://[0-9]+"));
+    t = numericHost.replaceAll(t, QString());
+    const qsizetype results = t.indexOf(QStringLiteral("搜索结果"));
+    if (results >= 0) t = t.mid(results);
+    const qsizetype q = t.indexOf(QStringLiteral("google 资讯"));
+    if (q >= 0) {
+        const qsizetype e =
+            firstOf(t, {QStringLiteral("</table></div></table>"), QStringLiteral("</table>")}, q);
+        if (e >= 0) removeBlock(t, q, e - q + 1);
+    }
+}
+
+void prepare(int k, QString& t) {
+    switch (k) {
+    case Baidu:
+        prepareBaidu(t);
+        break;
+    case Google:
+        prepareGoogle(t);
+        break;
+    case Yahoo:
+        cutArea(t, {QStringLiteral("找到相关网页")},
+                {QStringLiteral("start:page"), QStringLiteral("<div id=page>"),
+                 QStringLiteral("end:yst web")},
+                true);
+        break;
+    case Sogou:
+        cutArea(t,
+                {QStringLiteral("<!-- 左侧  -->"),
+                 QStringLiteral("<table border=0 cellpadding=0 cellspacing=0 id=1>")},
+                {QStringLiteral("<!-- xxx -->"), QStringLiteral("<!-- 底部 -->")}, true);
+        break;
+    case Soso:
+        cutArea(t, {QStringLiteral("更新时间"), QStringLiteral("站点来源")},
+                {QStringLiteral("<div id=page>"), QStringLiteral("<div class=pg>"),
+                 QStringLiteral("<!--right side-->")},
+                false);
+        break;
+    case Youdao:
+        cutArea(t, {QStringLiteral("在此展示"), QStringLiteral("条结果")},
+                {QStringLiteral("<div id=pagination>")}, true);
+        break;
+    case Bing:
+        cutArea(t,
+                {QStringLiteral("<div id=results>"), QStringLiteral("条结果，共"),
+                 QStringLiteral("class=sb_results id=wg0")},
+                {QStringLiteral("<div class=sb_pag>"), QStringLiteral("分页")}, false);
+        break;
+    default:
+        break;
+    }
+}
+
+struct Marks {
+    QList<Pattern> counted; // each match counts
+    QStringList present;    // counts once when it occurs at all
+};
+
+const Marks& marksOf(int k) {
+    static const std::array<Marks, EngineCount> table = [] {
+        std::array<Marks, EngineCount> m;
+        auto pat = [](const QString& s) { return Pattern(s); };
+        m[Yahoo - 1].counted = {pat(QStringLiteral("快照")),
+                                pat(linkTo(Role::YahooCnAnswers) + QStringLiteral("/question"))};
+        m[Sogou - 1].counted = {
+            pat(QStringLiteral("网页预览")),      pat(hosts::host(Role::SogouTv)),
+            pat(hosts::host(Role::SogouMusic)),   pat(hosts::host(Role::SogouVideo)),
+            pat(hosts::host(Role::SogouPicture)), pat(hosts::host(Role::SohuNews))};
+        m[Soso - 1].counted = {pat(QStringLiteral("预览")), pat(linkTo(Role::SosoCache)),
+                               pat(linkTo(Role::SosoNews))};
+        m[Youdao - 1].counted = {pat(QStringLiteral("快照"))};
+        m[Youdao - 1].present = {hosts::host(Role::YoudaoShopping), hosts::host(Role::YoudaoImage),
+                                 hosts::host(Role::YoudaoVideo), hosts::host(Role::YoudaoMusic),
+                                 hosts::host(Role::YoudaoNews)};
+        m[Bing - 1].counted = {pat(QStringLiteral("缓存页"))};
+        return m;
+    }();
+    return table[size_t(qBound(1, k, EngineCount) - 1)];
+}
+
+QString rankText(qint64 rank, int page) {
+    return QStringLiteral("排名结果为：") + QString::number(rank) + QStringLiteral("，第 ") +
+           QString::number(page) + QStringLiteral(" 页");
+}
+
+} // namespace
+
+bool prepareText(int k, QString& text, QString* error) {
+    try {
+        prepare(k, text);
+        return true;
+    } catch (const ReadFailure& f) {
+        if (error) *error = f.description;
+        return false;
+    }
+}
+
+qsizetype firstSiteMatch(const QString& text, const QString& siteKey, bool* valid) {
+    const Pattern p(siteKey.endsWith(u'/') ? siteKey : siteKey + u'/');
+    if (valid) *valid = p.isValid();
+    const qsizetype at = p.firstPosition(text);
+    return at < 0 ? 0 : at;
+}
+
+int pageMarks(int k, const QString& text) {
+    const Marks& m = marksOf(k);
+    int n = 0;
+    for (const Pattern& p : m.counted)
+        n += count(p, text);
+    for (const QString& host : m.present)
+        if (text.contains(host)) ++n;
+    return n;
+}
+
+BaiduCounts baiduSponsored(const QString& text) {
+    static const Pattern paid(linkTo(Role::Baidu) + QStringLiteral("/baidu.php"));
+    static const Pattern promo(QStringLiteral(">推广<"));
+    return {count(paid, text), count(promo, text)};
+}
+
+int baiduEncyclopediaLinks(const QString& text) {
+    static const Pattern baike(linkTo(Role::BaiduBaike));
+    return count(baike, text);
+}
+
+int linkCount(const QString& text) {
+    static const Pattern link(QStringLiteral("href=http://"));
+    return count(link, text);
+}
+
+Step readAnswer(int k, EngineState& state, const QByteArray& body, const QString& keyword,
+                const QString& siteKey) {
+    return readPage(k, state, answerText(body), keyword, siteKey);
+}
+
+Step readPage(int k, EngineState& s, const QString& text, const QString& keyword,
+              const QString& siteKey) {
+    Step step;
+    try {
+        s.pageText = text;
+        QString& t = s.pageText;
+        prepare(k, t);
+
+        bool valid = true;
+        const qsizetype p0 = firstSiteMatch(t, siteKey, &valid);
+        if (!valid) fail(BadSiteKey);
+        const bool found = p0 != 0;
+        // The cut ends inside the link of the site's own result, which is
+        // thus not counted.
+        if (found) {
+            if (p0 < 8) fail(SiteAtStart);
+            t.truncate(p0 - 8);
+        }
+
+        const int f = s.firstPage;
+        const int n = s.perPage;
+        const qint64 before = qint64(f - 1) * n;
+        const int p = s.currentPage;
+        if (k == Baidu) {
+            const BaiduCounts c = baiduSponsored(t);
+            s.sponsoredTotal =
+                to16(qint64(s.sponsoredTotal) + (c.paidLinks - c.promoMarks) / 2 + c.promoMarks);
+            s.sponsoredLinks = to16(qint64(c.paidLinks) + c.promoMarks);
+            if (found) {
+                const int b = baiduEncyclopediaLinks(t);
+                const int extraBaike = b < 2 ? 0 : b - 1;
+                s.naturalCount =
+                    to32(qint64(s.naturalCount) + linkCount(t) + 1 - s.sponsoredLinks - extraBaike);
+                s.naturalCount = to32(s.naturalCount + before);
+                step.status = QStringLiteral("排名：") +
+                              QString::number(qint64(s.sponsoredTotal) + s.naturalCount) +
+                              QStringLiteral(" - 推广：") + QString::number(s.sponsoredTotal) +
+                              QStringLiteral("，自然：") + QString::number(s.naturalCount) +
+                              QStringLiteral("，第 ") + QString::number(p) + QStringLiteral(" 页");
+            }
+        } else if (k == Google) {
+            if (found) {
+                s.naturalCount = to32(qint64(s.naturalCount) + linkCount(t) + 1);
+                s.naturalCount = to32(s.naturalCount + before);
+                step.status = rankText(s.naturalCount, p);
+            }
+        } else {
+            s.pageCount = to16(pageMarks(k, t));
+            s.naturalCount = to32(qint64(s.naturalCount) + s.pageCount);
+            if (found) {
+                s.naturalCount = to32(qint64(s.naturalCount) + 1);
+                step.status = rankText(s.naturalCount + before, p);
+            }
+        }
+        s.pageText.clear();
+
+        if (found) {
+            step.kind = Step::Kind::Found;
+            step.link = resultLink(k, keyword, p, n);
+            return step;
+        }
+        // A page without the site is taken as a full page of organic results.
+        if (k == Baidu || k == Google) s.naturalCount = to32(qint64(s.naturalCount) + n);
+        const int next = p + 1;
+        if (next > s.lastPage) {
+            step.kind = Step::Kind::NotFound;
+            step.status = NotFoundText;
+            return step;
+        }
+        s.currentPage = qint16(next);
+        step.kind = Step::Kind::NextPage;
+        step.status = pendingText(next);
+        step.request = nextPageRequest(k, keyword, next, n);
+        return step;
+    } catch (const ReadFailure& failure) {
+        s.pageText.clear();
+        step = Step{};
+        step.kind = Step::Kind::Failed;
+        step.status = failure.description;
+        return step;
+    }
+}
+
+} // namespace keyword
