@@ -5,9 +5,12 @@
 #include "fakedialogs.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
+#include "keyword/keywordpanel.h"
 #include "site/sitepanel.h"
 #include "ui/textprogressbar.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,6 +62,49 @@ void routeAll(FixtureProxy* proxy) {
     proxy->routePrefix("cn.bing.com", "/search?form=QBLH&filt=all&q=link",
                        R::ok(page("s16_bing_link.html")));
     proxy->routePrefix("www.google.cn", "/search", R::ok(page("pagerank.txt")));
+}
+
+// Pages 2 and 3 of every engine at 20 a page for the keyword 网站优化; the
+// site is on page 3 everywhere.
+void routeKeywordPages(FixtureProxy* proxy) {
+    using R = FixtureProxy::Reply;
+    const QString gbk = QStringLiteral("%CD%F8%D5%BE%D3%C5%BB%AF");
+    const QString utf8 = QStringLiteral("%E7%BD%91%E7%AB%99%E4%BC%98%E5%8C%96");
+    const QString button = QStringLiteral("&btnG=Google+%E6%90%9C%E7%B4%A2&aq=f&oq=&num=20");
+    const QString sogou =
+        QStringLiteral("&_asf=www.sogou.com&_ast=1264844325&w=01019900&p=40040100&num=20");
+    const QString soso = QStringLiteral("&lr=&sc=web&ch=w.p&filter=&num=10&gid=&cin=&site=&pg=");
+    const struct {
+        const char* host;
+        QString pathAndQuery;
+        const char* file;
+    } pages[] = {
+        {"www.baidu.com", "/s?wd=" + gbk + "&rn=20&pn=20", "baidu_p2.html"},
+        {"www.baidu.com", "/s?wd=" + gbk + "&rn=20&pn=40", "baidu_p3.html"},
+        {"www.google.com.hk", "/search?hl=zh-CN&source=hp&q=" + gbk + button + "&start=20",
+         "google_p2.html"},
+        {"www.google.com.hk", "/search?hl=zh-CN&newwindow=1&q=" + gbk + button + "&start=40&sa=N",
+         "google_p3.html"},
+        {"one.cn.yahoo.com", "/s?p=" + gbk + "&pid=hp&v=web&b=10", "yahoo_p2.html"},
+        {"one.cn.yahoo.com", "/s?p=" + gbk + "&pid=hp&v=web&b=20", "yahoo_p3.html"},
+        {"www.sogou.com", "/web?query=" + gbk + "&page=2" + sogou, "sogou_p2.html"},
+        {"www.sogou.com", "/web?query=" + gbk + "&page=3" + sogou, "sogou_p3.html"},
+        {"www.soso.com", "/q?w=" + gbk + soso + "2", "soso_p2.html"},
+        {"www.soso.com", "/q?w=" + gbk + soso + "3", "soso_p3.html"},
+        {"www.youdao.com", "/search?q=" + utf8 + "&start=20&ue=utf8&keyfrom=web.index",
+         "youdao_p2.html"},
+        {"www.youdao.com", "/search?q=" + utf8 + "&start=40&ue=utf8&keyfrom=web.index",
+         "youdao_p3.html"},
+        {"cn.bing.com", "/search?q=" + utf8 + "&filt=all&sc=8-3&first=10&FORM=PERE",
+         "bing_p2.html"},
+        {"cn.bing.com", "/search?q=" + utf8 + "&filt=all&sc=8-3&first=20&FORM=PERE",
+         "bing_p3.html"},
+    };
+    proxy->clearRoutes();
+    for (const auto& p : pages)
+        proxy->route(
+            p.host, p.pathAndQuery,
+            R::ok(FixtureProxy::fixture(QStringLiteral("keyword/") + QLatin1String(p.file))));
 }
 
 struct Run {
@@ -273,6 +319,83 @@ private slots:
         QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567"));
     }
 
+    // The rank texts the keyword tab shows for the same pages.
+    void rankAsTheWindowShowsIt() {
+        routeKeywordPages(m_proxy);
+        const Run r = runCli({"rank", "HTTP://WWW.Example.CN/", "网站优化", "--pages", "2-3",
+                              "--per-page", "20", "--engines", "all", "--format", "json"});
+        QCOMPARE(r.code, int(cli::ExitOk));
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(o.value("site").toString(), QStringLiteral("www.example.cn"));
+        QCOMPARE(o.value("complete").toBool(), true);
+        const QJsonArray engines = o.value("engines").toArray();
+        QCOMPARE(engines.size(), 7);
+        QStringList ranks;
+        for (const QJsonValue& v : engines) {
+            QCOMPARE(v.toObject().value("status").toString(), QStringLiteral("found"));
+            QVERIFY(v.toObject().value("link").toString().startsWith("http://"));
+            ranks << v.toObject().value("rank").toString();
+        }
+        QCOMPARE(ranks.first(), QStringLiteral("排名：51 - 推广：6，自然：45，第 3 页"));
+        QCOMPARE(ranks.last(), QStringLiteral("排名结果为：23，第 3 页"));
+        // The command leaves the keyword tab's saved settings alone.
+        QCOMPARE(readIni("www.example.cn", "keywords", paths::configPath()), QString());
+
+        FakeDialogs dialogs;
+        FakeHost host;
+        KeywordPanel panel(&host, &host.window);
+        host.address = QStringLiteral("HTTP://WWW.Example.CN/");
+        panel.activated();
+        panel.keywordBox()->setEditText(QStringLiteral("网站优化"));
+        panel.firstPageBox()->setEditText(QStringLiteral("2"));
+        panel.lastPageBox()->setEditText(QStringLiteral("3"));
+        panel.perPageBox()->setCurrentIndex(panel.perPageBox()->findText(QStringLiteral("20")));
+        for (int i = 0; i < 7; ++i)
+            panel.engineBox(i)->setChecked(true);
+        panel.runQuery();
+        auto running = [&] {
+            for (int k = 1; k <= 7; ++k)
+                if (panel.isRunning(k)) return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 10000);
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(panel.statusLabel(i)->text(), ranks[i]);
+    }
+
+    // Without options the site's saved tab settings decide; an engine that
+    // gets no answer says so and the exit status is 2.
+    void rankFromSavedSettings() {
+        routeKeywordPages(m_proxy);
+        m_proxy->routePrefix("cn.bing.com", "/", FixtureProxy::Reply::fail());
+        const QString ini = paths::configPath();
+        writeIni("www.example.cn", "pagefrom", "2", ini);
+        writeIni("www.example.cn", "pageto", "3", ini);
+        writeIni("www.example.cn", "pageread", "20", ini);
+        writeIni("www.example.cn", "enginee", "06", ini);
+        const Run r = runCli({"rank", "www.example.cn", "网站优化"});
+        QCOMPARE(r.code, int(cli::ExitSomeFailed));
+        QVERIFY2(r.out.startsWith(QStringLiteral(
+                     "www.example.cn 关键词“网站优化”的排名 (第 2-3 页, 每页 20 条)")),
+                 qPrintable(r.out));
+        QVERIFY(r.out.contains(QRegularExpression(QStringLiteral(
+            "\n百度 +排名：51 - 推广：6，自然：45，第 3 页 +http://www.baidu.com/"))));
+        QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("\n必应 +查询失败：无法连接\n"))));
+        QVERIFY(!r.out.contains(QStringLiteral("谷歌")));
+        QVERIFY(m_proxy->requestsTo("www.google.com.hk").isEmpty());
+
+        const Run csv =
+            runCli({"rank", "www.example.cn", "网站优化", "--engines", "baidu", "--format", "csv"});
+        QCOMPARE(csv.code, int(cli::ExitOk));
+        const QList<QStringList> rows = parseCsv(csv.out);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0],
+                 (QStringList{"site", "keyword", "engine", "name", "rank", "link", "status"}));
+        QCOMPARE(rows[1].mid(0, 5), (QStringList{"www.example.cn", "网站优化", "baidu", "百度",
+                                                 "排名：51 - 推广：6，自然：45，第 3 页"}));
+        QCOMPARE(rows[1][6], QStringLiteral("found"));
+    }
+
     void badArguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no command") << QStringList{"--format", "csv"};
@@ -284,6 +407,14 @@ private slots:
         QTest::newRow("format without value") << QStringList{"site", "a.com", "--format"};
         QTest::newRow("unknown option") << QStringList{"export", "a.com", "--all"};
         QTest::newRow("export without address") << QStringList{"export"};
+        QTest::newRow("rank without keyword") << QStringList{"rank", "a.com"};
+        QTest::newRow("rank, unknown engine")
+            << QStringList{"rank", "a.com", "k", "--engines", "baidu,altavista"};
+        QTest::newRow("rank, pages the wrong way")
+            << QStringList{"rank", "a.com", "k", "--pages", "5-2"};
+        QTest::newRow("rank, too many per page")
+            << QStringList{"rank", "a.com", "k", "--per-page", "200"};
+        QTest::newRow("rank option for site") << QStringList{"site", "a.com", "--pages", "1-2"};
     }
     void badArguments() {
         QFETCH(QStringList, args);
