@@ -6,11 +6,13 @@
 #include "fakehost.h"
 #include "fixtureproxy.h"
 #include "keyword/keywordpanel.h"
+#include "site/requests.h"
 #include "site/sitepanel.h"
 #include "ui/textprogressbar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,35 +35,20 @@ const QStringList RankFigures{"6", "4/100", "50000", "3210"};
 const QStringList SiteFigures{"1234567", "12300", "789", "5678", "2345", "32000", "4321"};
 const QStringList LinkFigures{"98765", "456", "321", "1234", "111", "1500", "88"};
 
-QByteArray page(const char* name) {
-    return FixtureProxy::fixture(QStringLiteral("site/") + QLatin1String(name));
-}
-
-void routeAll(FixtureProxy* proxy) {
+// Every request of a site query answered with the fixture page of its slot
+// ("site/s04_...": slot 4), the PageRank with its own.
+void routeSitePages(FixtureProxy* proxy, const QString& searchUrl) {
     using R = FixtureProxy::Reply;
-    proxy->clearRoutes();
-    proxy->routePrefix("data.alexa.com", "/data/", R::ok(page("s01_alexa.xml"), "text/xml"));
-    proxy->routePrefix("www.sogou.com", "/web?query=link", R::ok(page("s02_sogou_link.html")));
-    proxy->routePrefix("www.chinarank.org.cn", "/overview/", R::ok(page("s03_chinarank.html")));
-    proxy->routePrefix("www.baidu.com", "/s?wd=site", R::ok(page("s04_baidu_site.html")));
-    proxy->routePrefix("www.baidu.com", "/s?cl=3", R::ok(page("s05_baidu_link.html")));
-    proxy->routePrefix("www.google.com.hk", "/search?hl=zh-CN&source=hp&q=site",
-                       R::ok(page("s06_google_site.html")));
-    proxy->routePrefix("www.google.com.hk", "/search?hl=zh-CN&source=hp&q=link",
-                       R::ok(page("s07_google_link.html")));
-    proxy->routePrefix("sitemap.cn.yahoo.com", "/search", R::ok(page("s08_yahoo_site.html")));
-    proxy->routeRegex("sitemap.cn.yahoo.com", QRegularExpression("&bwm=i$"),
-                      R::ok(page("s09_yahoo_link.html")));
-    proxy->routePrefix("www.sogou.com", "/web?query=site", R::ok(page("s10_sogou_site.html")));
-    proxy->routePrefix("www.soso.com", "/q?pid=s.idx&w=site", R::ok(page("s11_soso_site.html")));
-    proxy->routePrefix("www.soso.com", "/q?pid=s.idx&w=link", R::ok(page("s12_soso_link.html")));
-    proxy->routePrefix("www.youdao.com", "/search?q=site", R::ok(page("s13_youdao_site.html")));
-    proxy->routePrefix("www.youdao.com", "/search?ue=", R::ok(page("s14_youdao_link.html")));
-    proxy->routePrefix("cn.bing.com", "/search?form=QBLH&filt=all&q=site",
-                       R::ok(page("s15_bing_site.html")));
-    proxy->routePrefix("cn.bing.com", "/search?form=QBLH&filt=all&q=link",
-                       R::ok(page("s16_bing_link.html")));
-    proxy->routePrefix("www.google.cn", "/search", R::ok(page("pagerank.txt")));
+    const QDir dir(qEnvironmentVariable("TARNICK_FIXTURES") + QStringLiteral("/site"));
+    for (const site::SiteRequest& r : site::siteRequests(searchUrl)) {
+        const QString pattern = QStringLiteral("s%1_*").arg(r.slot, 2, 10, QLatin1Char('0'));
+        const QString file = dir.entryList({pattern}, QDir::Files).value(0);
+        const QUrl url(r.url);
+        proxy->route(url.host(), r.url.mid(QStringLiteral("http://").size() + url.host().size()),
+                     R::ok(FixtureProxy::fixture(QStringLiteral("site/") + file)));
+    }
+    proxy->routePrefix("www.google.cn", "/search",
+                       R::ok(FixtureProxy::fixture(QStringLiteral("site/pagerank.txt"))));
 }
 
 // Pages 2 and 3 of every engine at 20 a page for the keyword 网站优化; the
@@ -189,7 +176,8 @@ private slots:
         QFile::remove(paths::configPath());
         m_proxy = new FixtureProxy;
         m_proxy->install();
-        routeAll(m_proxy);
+        routeSitePages(m_proxy, QStringLiteral("Example.com"));
+        routeSitePages(m_proxy, QStringLiteral("example.com"));
     }
 
     void cleanup() {
