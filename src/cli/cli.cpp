@@ -35,6 +35,9 @@ struct Options {
     bool formatGiven = false;
 };
 
+const QStringList Commands{QStringLiteral("site"), QStringLiteral("export"),
+                           QStringLiteral("rank")};
+
 // Engine names of --engines, in the keyword tab's order.
 const QStringList EngineNames{QStringLiteral("baidu"), QStringLiteral("google"),
                               QStringLiteral("yahoo"), QStringLiteral("sogou"),
@@ -358,8 +361,13 @@ int runRank(const Options& o, const QCommandLineParser& parser, QTextStream& out
 bool wantsCommandLine(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size();) {
         const int n = windowOptionLength(arguments, i);
-        if (n == 0) return true;
-        i += n;
+        if (n > 0) {
+            i += n;
+            continue;
+        }
+        // Any other word is ignored by the window, as it always was.
+        const QString& a = arguments.at(i);
+        return a.startsWith(u'-') || Commands.contains(a);
     }
     return false;
 }

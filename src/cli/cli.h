@@ -16,8 +16,9 @@ enum ExitCode {
 };
 
 // True when the arguments ask for the command line instead of the window:
-// anything after the program name except Qt's own window options (-style,
-// -platform ...). No arguments start the window.
+// past Qt's own window options (-style fusion, -platform ...), the first
+// argument is a command or an option ("-h", "--format"). Anything else, or
+// nothing, starts the window, which ignores such words as it always did.
 bool wantsCommandLine(const QStringList& arguments);
 
 // Runs the command the arguments name (arguments[0] is the program) and

@@ -387,7 +387,7 @@ private slots:
     void badArguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no command") << QStringList{"--format", "csv"};
-        QTest::newRow("unknown command") << QStringList{"query", "example.com"};
+        QTest::newRow("unknown command") << QStringList{"-f", "csv", "query", "example.com"};
         QTest::newRow("no address") << QStringList{"site"};
         QTest::newRow("blank address") << QStringList{"site", "  "};
         QTest::newRow("two addresses") << QStringList{"site", "a.com", "b.com"};
@@ -455,7 +455,9 @@ private slots:
         QTest::newRow("platform, two dashes") << QStringList{"--platform=offscreen"} << false;
         QTest::newRow("site") << QStringList{"site", "a.com"} << true;
         QTest::newRow("help") << QStringList{"--help"} << true;
-        QTest::newRow("unknown word") << QStringList{"sitee"} << true;
+        QTest::newRow("unknown option") << QStringList{"--sites"} << true;
+        QTest::newRow("other words start the window") << QStringList{"sitee", "a.com"} << false;
+        QTest::newRow("/update in capitals") << QStringList{"/UPDATE", "x"} << false;
         QTest::newRow("window option and command")
             << QStringList{"-style", "fusion", "site", "a.com"} << true;
     }
