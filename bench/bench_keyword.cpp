@@ -124,7 +124,8 @@ QString bigPage(int k) {
                                   "content=\"text/html; charset=gb2312\"></head><body>\n") +
                    starts.value(k);
     const QString block = blocks.value(k);
-    while (page.size() < 480 * 1024)
+    const qsizetype blockBytes = gbk::encode(block).size();
+    for (qsizetype bytes = gbk::encode(page).size(); bytes < 1024 * 1024; bytes += blockBytes)
         page += block;
     return page + QStringLiteral("<a href=\"http://www.example.cn/\">site</a>\n</body></html>");
 }

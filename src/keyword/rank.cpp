@@ -40,7 +40,7 @@ struct ReadFailure {
     QString description;
 };
 
-const QString EndBeforeStart = QStringLiteral("无法读取结果页：结果区的结束标记在开始标记之前");
+const QString EndBeforeStart = QStringLiteral("无法读取结果页：结束标记在开始标记前");
 const QString SiteAtStart = QStringLiteral("无法读取结果页：站点出现在页面开头");
 const QString OutOfRange = QStringLiteral("无法读取结果页：计数超出范围");
 const QString BadSiteKey = QStringLiteral("无法读取结果页：地址不能用作查找模式");
@@ -61,6 +61,105 @@ qint32 to32(qint64 v) {
     return qint32(v);
 }
 
+// A text looked for in a page, or a result mark: a mark is matched as the
+// pattern it stands for, its dots matching any character but a line feed.
+// Pages and marks are lower case, so no case folding is left to do. Much
+// faster than the general searches on large pages: the needle's rarest
+// character is found with a vectorised character search and the rest is
+// compared around it.
+class Needle {
+public:
+    enum Kind { Text, Mark };
+    explicit Needle(const QString& text, Kind kind = Text)
+        : m_text(kind == Mark ? text.toLower() : text), m_dotIsAny(kind == Mark) {
+        // Characters of markup from the most to the least common; any other
+        // character (a Chinese one above all) counts as rarer still.
+        static const QString common =
+            QStringLiteral(" etaoinsrhlcdmupfgbwy=/<>-:_0123456789vkxjqz");
+        qsizetype best = -1;
+        for (qsizetype i = 0; i < m_text.size(); ++i) {
+            if (m_dotIsAny && m_text[i] == u'.') continue;
+            const qsizetype rank = common.indexOf(m_text[i]);
+            const qsizetype r = rank < 0 ? common.size() : rank;
+            if (r > best) {
+                best = r;
+                m_keyAt = i;
+            }
+        }
+        m_hasKey = best >= 0;
+    }
+
+    qsizetype size() const { return m_text.size(); }
+
+    // Start of the first match at or after from, -1 when there is none.
+    qsizetype find(QStringView t, qsizetype from) const {
+        const qsizetype len = m_text.size();
+        if (!m_hasKey) {
+            // Nothing but wildcards (or nothing at all): no page needs this.
+            if (m_dotIsAny)
+                return Pattern(m_text).regex().match(t.toString(), from).capturedStart();
+            return len == 0 && from <= t.size() ? from : -1;
+        }
+        const QChar key = m_text[m_keyAt];
+        for (;;) {
+            const qsizetype a = t.indexOf(key, from + m_keyAt);
+            if (a < 0) return -1;
+            const qsizetype start = a - m_keyAt;
+            if (start + len > t.size()) return -1;
+            if (matchesAt(t, start)) return start;
+            from = start + 1;
+        }
+    }
+
+    // Matches counted left to right, without overlap.
+    int count(QStringView t) const {
+        int n = 0;
+        for (qsizetype at = find(t, 0); at >= 0 && size() > 0; at = find(t, at + size()))
+            ++n;
+        return n;
+    }
+
+private:
+    bool matchesAt(QStringView t, qsizetype start) const {
+        const QChar* c = t.data() + start;
+        const QChar* p = m_text.constData();
+        for (qsizetype j = 0; j < m_text.size(); ++j) {
+            if (m_dotIsAny && p[j] == u'.') {
+                if (c[j] == u'\n') return false;
+            } else if (c[j] != p[j]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QString m_text;
+    bool m_dotIsAny;
+    qsizetype m_keyAt = 0;
+    bool m_hasKey = false;
+};
+
+qsizetype indexOf(const QString& t, const QString& text, qsizetype from = 0) {
+    return Needle(text).find(t, from);
+}
+
+// Every occurrence of text removed, left to right.
+void removeAll(QString& t, const QString& text) {
+    const Needle n(text);
+    if (n.size() == 0) return;
+    qsizetype at = n.find(t, 0);
+    if (at < 0) return;
+    QString out;
+    out.reserve(t.size());
+    qsizetype kept = 0;
+    for (; at >= 0; at = n.find(t, at + n.size())) {
+        out += QStringView(t).mid(kept, at - kept);
+        kept = at + n.size();
+    }
+    out += QStringView(t).mid(kept);
+    t = out;
+}
+
 // Keeps the characters from a up to but not including b.
 void cutBetween(QString& t, qsizetype a, qsizetype b) {
     if (b < a) fail(EndBeforeStart);
@@ -70,7 +169,7 @@ void cutBetween(QString& t, qsizetype a, qsizetype b) {
 // The position of the first of marks (tried in order) found at or after from.
 qsizetype firstOf(const QString& t, std::initializer_list<QString> marks, qsizetype from) {
     for (const QString& m : marks) {
-        const qsizetype at = t.indexOf(m, from);
+        const qsizetype at = indexOf(t, m, from);
         if (at >= 0) return at;
     }
     return -1;
@@ -92,28 +191,32 @@ void cutArea(QString& t, std::initializer_list<QString> startMarks,
 // Removes every occurrence of the len characters of t at from.
 void removeBlock(QString& t, qsizetype from, qsizetype len) {
     if (len < 0) fail(EndBeforeStart);
-    const QString block = t.mid(from, len);
-    if (!block.isEmpty()) t.remove(block);
+    removeAll(t, t.mid(from, len));
 }
 
 void removeHostLinks(QString& t, std::initializer_list<Role> roles) {
     for (Role r : roles)
-        t.remove(hosts::base(r));
+        removeAll(t, hosts::base(r));
 }
 
 QString linkTo(Role role) {
     return QStringLiteral("href=") + hosts::base(role);
 }
 
-int count(const Pattern& p, const QString& text) {
-    return p.count(text);
+using Mark = Needle;
+Mark mark(const QString& text) {
+    return Needle(text, Needle::Mark);
+}
+
+int count(const Mark& m, const QString& text) {
+    return m.count(text);
 }
 
 void prepareBaidu(QString& t) {
     removeHostLinks(t,
                     {Role::BaiduCache, Role::BaiduTop, Role::BaiduPromotion, Role::BaiduUtility});
     // The result list starts below the sponsor sign-up line.
-    const qsizetype s = t.indexOf(QStringLiteral("来百度推广"));
+    const qsizetype s = indexOf(t, QStringLiteral("来百度推广"));
     if (s >= 0) {
         const qsizetype e =
             firstOf(t, {QStringLiteral("<div class=p>"), QStringLiteral("<br clear=all>")}, s);
@@ -123,21 +226,38 @@ void prepareBaidu(QString& t) {
             t = t.mid(s);
     }
     // The news box is no organic result.
-    const qsizetype g = t.indexOf(QStringLiteral("百度新闻"));
+    const qsizetype g = indexOf(t, QStringLiteral("百度新闻"));
     if (g >= 0) {
-        const qsizetype table = t.indexOf(QStringLiteral("<table"), g);
+        const qsizetype table = indexOf(t, QStringLiteral("<table"), g);
         if (table >= 0) removeBlock(t, g, table - g - 1);
     }
 }
 
 void prepareGoogle(QString& t) {
     removeHostLinks(t, {Role::GoogleCnNews, Role::GoogleCnMain, Role::GoogleCnMaps});
-    // Cached copies on numeric hosts.
-    static const Pattern numericHost(QStringLiteral("http://[0-9]+"));
-    t = numericHost.replaceAll(t, QString());
-    const qsizetype results = t.indexOf(QStringLiteral("搜索结果"));
+    // Cached copies on numeric hosts: "http://" and the digits after it go.
+    static const Needle http(QStringLiteral("http://"));
+    QString out;
+    qsizetype kept = 0;
+    for (qsizetype at = http.find(t, 0); at >= 0;) {
+        qsizetype end = at + http.size();
+        while (end < t.size() && t[end] >= u'0' && t[end] <= u'9')
+            ++end;
+        if (end == at + http.size()) {
+            at = http.find(t, at + 1);
+            continue;
+        }
+        out += QStringView(t).mid(kept, at - kept);
+        kept = end;
+        at = http.find(t, end);
+    }
+    if (kept > 0) {
+        out += QStringView(t).mid(kept);
+        t = out;
+    }
+    const qsizetype results = indexOf(t, QStringLiteral("搜索结果"));
     if (results >= 0) t = t.mid(results);
-    const qsizetype q = t.indexOf(QStringLiteral("google 资讯"));
+    const qsizetype q = indexOf(t, QStringLiteral("google 资讯"));
     if (q >= 0) {
         const qsizetype e =
             firstOf(t, {QStringLiteral("</table></div></table>"), QStringLiteral("</table>")}, q);
@@ -187,14 +307,14 @@ void prepare(int k, QString& t) {
 }
 
 struct Marks {
-    QList<Pattern> counted; // each match counts
-    QStringList present;    // counts once when it occurs at all
+    QList<Mark> counted; // each match counts
+    QStringList present; // counts once when it occurs at all
 };
 
 const Marks& marksOf(int k) {
     static const std::array<Marks, EngineCount> table = [] {
         std::array<Marks, EngineCount> m;
-        auto pat = [](const QString& s) { return Pattern(s); };
+        auto pat = [](const QString& s) { return mark(s); };
         m[Yahoo - 1].counted = {pat(QStringLiteral("快照")),
                                 pat(linkTo(Role::YahooCnAnswers) + QStringLiteral("/question"))};
         m[Sogou - 1].counted = {
@@ -240,26 +360,26 @@ qsizetype firstSiteMatch(const QString& text, const QString& siteKey, bool* vali
 int pageMarks(int k, const QString& text) {
     const Marks& m = marksOf(k);
     int n = 0;
-    for (const Pattern& p : m.counted)
+    for (const Mark& p : m.counted)
         n += count(p, text);
     for (const QString& host : m.present)
-        if (text.contains(host)) ++n;
+        if (indexOf(text, host) >= 0) ++n;
     return n;
 }
 
 BaiduCounts baiduSponsored(const QString& text) {
-    static const Pattern paid(linkTo(Role::Baidu) + QStringLiteral("/baidu.php"));
-    static const Pattern promo(QStringLiteral(">推广<"));
+    static const Mark paid = mark(linkTo(Role::Baidu) + QStringLiteral("/baidu.php"));
+    static const Mark promo = mark(QStringLiteral(">推广<"));
     return {count(paid, text), count(promo, text)};
 }
 
 int baiduEncyclopediaLinks(const QString& text) {
-    static const Pattern baike(linkTo(Role::BaiduBaike));
+    static const Mark baike = mark(linkTo(Role::BaiduBaike));
     return count(baike, text);
 }
 
 int linkCount(const QString& text) {
-    static const Pattern link(QStringLiteral("href=http://"));
+    static const Mark link = mark(QStringLiteral("href=http://"));
     return count(link, text);
 }
 

@@ -4,7 +4,9 @@
 #include "keyword/settings.h"
 #include "net/transferslot.h"
 #include "text/gbk.h"
+#include "text/pattern.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -442,6 +444,8 @@ private slots:
             << "x 搜索结果 <a href=http://www.google.cn/s> http://news.google.cn/n "
                "http://ditu.google.cn/m http://74.125.1.1/c http://a.cn/"
             << "搜索结果 <a href=/s> /n /m .125.1.1/c http://a.cn/";
+        QTest::newRow("google numeric hosts") << 2 << "http://http://12ab http://x http://9"
+                                              << "http://ab http://x ";
         QTest::newRow("google news")
             << 2 << "搜索结果 google 资讯 <a href=http://n.cn/></table> rest"
             << "搜索结果 /table> rest";
@@ -494,6 +498,57 @@ private slots:
                  7);
         // A mark's dots match any character.
         QCOMPARE(pageMarks(Sogou, QStringLiteral("mp3xsogou-com")), 1);
+    }
+
+    // The marks are counted without the general pattern machinery; on any
+    // page they count what their patterns count.
+    void marksCountAsPatterns() {
+        const QStringList pieces{"href=http://",
+                                 "href=http://www.baidu.com/baidu.php",
+                                 "www.baidu.com",
+                                 "tv.sogou.com",
+                                 "v.sogou.com",
+                                 "sogou",
+                                 "news.sohu.com",
+                                 "网页预览",
+                                 "预览",
+                                 "h",
+                                 "ref",
+                                 "\n",
+                                 "\r",
+                                 ".",
+                                 "x",
+                                 "href=http://cache.soso.com",
+                                 "/baidu.php"};
+        const QList<Pattern> sogou{Pattern("网页预览"),      Pattern("tv.sogou.com"),
+                                   Pattern("mp3.sogou.com"), Pattern("v.sogou.com"),
+                                   Pattern("pic.sogou.com"), Pattern("news.sohu.com")};
+        const QList<Pattern> soso{Pattern("预览"), Pattern("href=http://cache.soso.com"),
+                                  Pattern("href=http://news.soso.com")};
+        const Pattern links("href=http://");
+        const Pattern paid("href=http://www.baidu.com/baidu.php");
+        QRandomGenerator random(20100201);
+        for (int round = 0; round < 400; ++round) {
+            QString t;
+            const int n = random.bounded(1, 40);
+            for (int i = 0; i < n; ++i) {
+                QString piece = pieces[random.bounded(int(pieces.size()))];
+                // Now and then a character of a piece becomes another one.
+                if (!piece.isEmpty() && random.bounded(4) == 0)
+                    piece[random.bounded(int(piece.size()))] = QChar(u"x\n.:"[random.bounded(4)]);
+                t += piece;
+            }
+            QCOMPARE(linkCount(t), links.count(t));
+            QCOMPARE(baiduSponsored(t).paidLinks, paid.count(t));
+            int expected = 0;
+            for (const Pattern& p : sogou)
+                expected += p.count(t);
+            QCOMPARE(pageMarks(Sogou, t), expected);
+            expected = 0;
+            for (const Pattern& p : soso)
+                expected += p.count(t);
+            QCOMPARE(pageMarks(Soso, t), expected);
+        }
     }
 
     // The rank examples, page by page.

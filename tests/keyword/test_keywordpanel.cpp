@@ -450,7 +450,8 @@ private slots:
     // Every engine pages from 2 to 3 and finds the site on page 3.
     void sevenEnginesPageToTheSite() {
         const QList<Expected> expected = pagesTwoToThree();
-        route(expected, 400);
+        // Page 3 answers late enough for every engine to be seen asking for it.
+        route(expected, 1500);
         enter(QStringLiteral("HTTP://WWW.Example.CN/"));
         setInputs(QStringLiteral("网站优化"), QStringLiteral("2"), QStringLiteral("3"),
                   QStringLiteral("20"), {0, 1, 2, 3, 4, 5, 6});
@@ -553,6 +554,8 @@ private slots:
         QCOMPARE(textColour(status(0)), Grey);
         QCOMPARE(m_proxy->requestsTo("www.baidu.com").size(), 2);
         QVERIFY(status(4)->text().startsWith(QStringLiteral("无法读取结果页：")));
+        // The description fits its box.
+        QVERIFY(status(4)->width() < m_panel->statusBox(4)->width());
         QCOMPARE(textColour(status(4)), Grey);
         QCOMPARE(m_proxy->requestsTo("www.soso.com").size(), 1);
         QCOMPARE(status(6)->text(), QStringLiteral("查询失败：无法连接"));
