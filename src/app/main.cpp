@@ -1,12 +1,16 @@
 #include "app/paths.h"
 #include "app/skin.h"
 #include "app/startup.h"
+#include "cli/cli.h"
 #include "ui/layout.h"
 #include "ui/mainwindow.h"
 #include "ui/qtdialogs.h"
 
 #include <QApplication>
 #include <QNetworkProxyFactory>
+#include <QTextStream>
+
+#include <cstdio>
 
 // The hand-over of a self-update shows no window, so it runs without the GUI
 // (and without needing a display).
@@ -17,16 +21,29 @@ static int handOver(int argc, char* argv[]) {
                                 QCoreApplication::applicationFilePath());
 }
 
+// A command runs without a window too, so a scheduled check needs no display.
+static int commandLine(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("tarnick"));
+    app.setApplicationVersion(QStringLiteral(TARNICK_VERSION));
+    paths::initForProgram(QCoreApplication::applicationDirPath());
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return cli::run(QCoreApplication::arguments(), out, err);
+}
+
 int main(int argc, char* argv[]) {
     QStringList rawArgs;
     for (int i = 0; i < argc; ++i)
         rawArgs << QString::fromLocal8Bit(argv[i]);
     if (startup::isHandOver(rawArgs)) return handOver(argc, argv);
+    if (cli::wantsCommandLine(rawArgs)) return commandLine(argc, argv);
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("tarnick"));
     app.setApplicationVersion(QStringLiteral(TARNICK_VERSION));
-    paths::init(QCoreApplication::applicationDirPath());
+    paths::initForProgram(QCoreApplication::applicationDirPath());
 
     QtDialogs dialogBackend;
     startup::releaseAll();

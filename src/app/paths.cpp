@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -17,6 +18,7 @@ namespace {
 QString g_programDir;
 QString g_tempDir;
 QString g_systemDir;
+QString g_dataDir;
 
 // A directory we may keep scratch files in: a real directory (not a link
 // someone planted), ours, and closed to everybody else.
@@ -64,6 +66,24 @@ void init(const QString& programDir) {
     const QString temp = privateTempDir();
     g_tempDir = temp.isEmpty() ? QString() : temp + QLatin1Char('/');
     g_systemDir = g_programDir + QStringLiteral("/system/");
+    g_dataDir = g_programDir;
+}
+
+bool isInstalledLocation(const QString& programDir) {
+    QString dir = QFileInfo(programDir).canonicalFilePath();
+    if (dir.isEmpty()) dir = QDir::cleanPath(programDir);
+    for (const QString& root : {QStringLiteral("/usr"), QStringLiteral("/opt")})
+        if (dir == root || dir.startsWith(root + QLatin1Char('/'))) return true;
+    return false;
+}
+
+void initForProgram(const QString& programDir) {
+    init(programDir);
+    if (!isInstalledLocation(programDir)) return;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (data.isEmpty()) return;
+    QDir().mkpath(data);
+    g_dataDir = QDir::cleanPath(data);
 }
 
 QString programDir() {
@@ -75,8 +95,11 @@ QString tempDir() {
 QString systemDir() {
     return g_systemDir;
 }
+QString dataDir() {
+    return g_dataDir;
+}
 QString configPath() {
-    return g_programDir + QStringLiteral("/config.ini");
+    return g_dataDir + QStringLiteral("/config.ini");
 }
 
 } // namespace paths

@@ -16,7 +16,7 @@ QString readText(const QString& path) {
 void attachSkin(QApplication& app) {
     // The released file is the skin the user may have adjusted; when it is
     // missing or unreadable the copy built into the program is used.
-    QString sheet = readText(paths::programDir() + QStringLiteral("/skinh.she"));
+    QString sheet = readText(paths::dataDir() + QStringLiteral("/skinh.she"));
     if (sheet.trimmed().isEmpty()) sheet = readText(QStringLiteral(":/embedded/107"));
     app.setStyleSheet(sheet);
 }

@@ -83,7 +83,7 @@ QList<Release> releaseTable() {
     //   control and the chart control (Qt Widgets, Network and Charts here).
     // What is left is the skin data: the style sheet attachSkin() applies.
     return {
-        {107, paths::programDir() + QStringLiteral("/skinh.she"), QString()},
+        {107, paths::dataDir() + QStringLiteral("/skinh.she"), QString()},
     };
 }
 

@@ -9,6 +9,7 @@
 #include "site/pagerank.h"
 #include "site/parsers.h"
 #include "site/requests.h"
+#include "site/sitequery.h"
 #include "site/slottable.h"
 #include "site/trendchartwindow.h"
 #include "ui/clickablelabel.h"
@@ -20,8 +21,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -175,9 +174,8 @@ QFrame* SitePanel::buildRankBox(int index, int x) {
 
     auto* bar = new TextProgressBar(box);
     bar->setObjectName(QStringLiteral("Pb%1").arg(index + 1));
-    static const char* const ranks[] = {"Google PageRank", "搜狗评级", "Alexa世界排名",
-                                        "ChinaRank中国排名"};
-    bar->setAccessibleDescription(QString::fromUtf8(ranks[index]));
+    for (const site::FigureInfo& f : site::figureTable())
+        if (f.rankBox == index) bar->setAccessibleDescription(f.name);
     bar->setGeometry(8, 40, BoxWidth - 16, 22);
     bar->setForeColor(QColor(255, 0, 0));
     bar->setFontSize(9.75);
@@ -383,31 +381,22 @@ void SitePanel::runtimeMissing() {
 }
 
 void SitePanel::pageRankStep() {
-    QString u = m_searchUrl;
-    if (u.left(7).toLower() != QLatin1String("http://")) u = QStringLiteral("http://") + u;
     const quint64 generation = m_generation;
     QPointer<SitePanel> self(this);
-    const site::PageRankClient::Answer answer = m_host->pageRank()->ask(u);
+    const site::PageRankClient::Answer answer =
+        m_host->pageRank()->ask(site::pageRankAddress(m_searchUrl));
     if (!self) return;
     if (answer.status == site::PageRankClient::Status::RuntimeMissing) {
         runtimeMissing();
         return;
     }
-    const QString r = answer.text;
     // A newer query started during the wait owns the bar now.
-    if (!self || generation != m_generation) return;
+    if (generation != m_generation) return;
+    const site::PageRankShown shown = site::pageRankShown(answer);
     TextProgressBar* bar = m_bars[0];
-    if (answer.status == site::PageRankClient::Status::Failed) {
-        bar->setCaption(QStringLiteral("0"));
-        bar->setValue(0);
-        return;
-    }
-    const double fill = std::nearbyint(10.0 * site::leadingNumber(r));
-    if (std::isfinite(fill) && fill >= std::numeric_limits<qint16>::min() &&
-        fill <= std::numeric_limits<qint16>::max())
-        bar->setValue(int(fill));
-    bar->setCaption(r.trimmed().left(1));
-    showChange(m_rankChanges[0], bar->caption(), site::keys::ggPR, false);
+    if (shown.barValue) bar->setValue(*shown.barValue);
+    bar->setCaption(shown.caption);
+    if (shown.record) showChange(m_rankChanges[0], bar->caption(), site::keys::ggPR, false);
 }
 
 void SitePanel::showChange(QLabel* label, const QString& value, const QString& key,
@@ -420,84 +409,41 @@ void SitePanel::showChange(QLabel* label, const QString& value, const QString& k
 }
 
 void SitePanel::onStateChanged(int index, int state) {
-    const site::SiteSlot* entry = site::siteSlot(index);
-    if (!entry || state != net::StateCompleted) return;
+    if (!site::siteSlot(index) || state != net::StateCompleted) return;
     net::TransferSlot* slot = m_host->siteSlots()->at(index);
     if (!slot) return;
     const quint64 generation = m_generation;
     QPointer<SitePanel> self(this);
-    QString body;
-    switch (entry->decoding) {
-    case site::Decoding::Utf8FirstChunk:
-        body = net::utf8ToText(net::collectOneChunk(slot));
-        break;
-    case site::Decoding::Gbk:
-        body = net::collectText(slot);
-        break;
-    case site::Decoding::Utf8:
-        body = net::utf8ToText(net::collectBytes(slot));
-        break;
-    }
+    const QString body = site::collectSlotBody(index, slot);
     // Collection lets other events run: the panel may be gone, or a new
     // query may have started and cancelled this answer.
     if (!self || generation != m_generation) return;
-    parseSlot(*entry, body);
+    parseSlot(index, body);
 }
 
-void SitePanel::parseSlot(const site::SiteSlot& slot, const QString& body) {
-    QLabel* change = slot.rankBar > 0 ? m_rankChanges[size_t(slot.rankBar - 1)] : nullptr;
-    TextProgressBar* bar = slot.rankBar > 0 ? m_bars[size_t(slot.rankBar - 1)] : nullptr;
-    const QString rankKey = QString::fromLatin1(slot.rankKey);
-    switch (slot.figure) {
-    case site::Figure::AlexaRank:
-    case site::Figure::ChinaRank: {
-        const site::CountResult r = slot.figure == site::Figure::AlexaRank
-                                        ? site::parseAlexa(body)
-                                        : site::parseChinaRank(body);
-        if (r.outcome == site::Outcome::Found) {
-            bar->setCaption(r.value);
-            // A smaller rank is the better one.
-            showChange(change, r.value, rankKey, true);
+void SitePanel::parseSlot(int index, const QString& body) {
+    // The figures are read by the same rules as the command line's.
+    site::Snapshot snapshot;
+    for (const site::SlotFigure& f : site::slotFigures(index, body, m_searchUrl, &snapshot)) {
+        const site::FigureInfo* info = f.info;
+        QLabel* change = nullptr;
+        if (info->rankBox >= 0) {
+            TextProgressBar* bar = m_bars[size_t(info->rankBox)];
+            bar->setCaption(f.shown);
+            if (f.barValue) bar->setValue(*f.barValue);
+            change = m_rankChanges[size_t(info->rankBox)];
         } else {
-            bar->setCaption(site::NotAvailable);
-            change->setText(site::NotAvailable);
+            cell(info->engine, info->element)->setText(f.shown);
+            change = cell(info->engine, info->element + 2);
         }
-        return;
-    }
-    case site::Figure::SogouRank: {
-        const site::SogouRank r = site::parseSogouRank(body);
-        bar->setCaption(r.caption);
-        if (r.barValue) bar->setValue(*r.barValue);
-        if (r.outcome == site::Outcome::NotFound)
+        if (f.outcome == site::Outcome::NotFound) {
             change->setText(site::NotAvailable);
-        else
-            showChange(change, r.historyValue, rankKey, false);
-        parseCount(slot, body);
-        return;
+            continue;
+        }
+        if (snapshot.found)
+            m_host->showBalloon(m_snapshotBox, site::SnapshotTitle, snapshot.tipText());
+        showChange(change, f.recorded, info->key, info->lowerIsBetter);
     }
-    case site::Figure::Count:
-        parseCount(slot, body);
-        return;
-    }
-}
-
-void SitePanel::parseCount(const site::SiteSlot& slot, const QString& body) {
-    const site::CountRule* rule = site::countRule(slot.slot);
-    if (!rule) return;
-    QString cleaned;
-    const site::CountResult r = site::parseCount(*rule, body, &cleaned);
-    QLabel* countCell = cell(slot.engine, slot.element);
-    QLabel* changeCell = cell(slot.engine, slot.element + 2);
-    countCell->setText(r.value);
-    if (r.outcome == site::Outcome::NotFound) {
-        changeCell->setText(site::NotAvailable);
-        return;
-    }
-    if (countCell->parentWidget() == m_snapshotBox && r.outcome == site::Outcome::Found) {
-        const site::Snapshot s = site::baiduSnapshot(cleaned, m_searchUrl);
-        if (s.found) m_host->showBalloon(m_snapshotBox, site::SnapshotTitle, s.tipText());
-    }
-    showChange(changeCell, r.value, QString::fromLatin1(slot.countKey), false);
 }
 
 QString SitePanel::slotTag(int slot) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "site/history.h"
-#include "site/slottable.h"
 #include "ui/toolhost.h"
 
 #include <QGroupBox>
@@ -60,8 +59,7 @@ private:
     QFrame* buildRankBox(int index, int x);
     QFrame* buildTable(int table, int y);
     void onStateChanged(int index, int state);
-    void parseSlot(const site::SiteSlot& slot, const QString& body);
-    void parseCount(const site::SiteSlot& slot, const QString& body);
+    void parseSlot(int index, const QString& body);
     void showChange(QLabel* label, const QString& value, const QString& key, bool lowerIsBetter);
     void pageRankStep();
     void runtimeMissing();

@@ -63,7 +63,14 @@ struct SiteSlot {
     const char* countKey = nullptr;
     // History key of the rank, for the rank slots.
     const char* rankKey = nullptr;
+    // Caption of the rank, as its box and the command line name it (UTF-8).
+    const char* rankName = nullptr;
 };
+
+// A smaller figure is the better one: the world and China ranks count places.
+constexpr bool smallerIsBetter(Figure figure) {
+    return figure == Figure::AlexaRank || figure == Figure::ChinaRank;
+}
 
 // Slots 1 to 16, in slot order.
 const std::array<SiteSlot, SiteSlotCount>& slotTable();

@@ -1,18 +1,24 @@
 #include "site/trendchartwindow.h"
 
+#include "app/dialogs.h"
 #include "app/ini.h"
 #include "app/paths.h"
 #include "site/engines.h"
+#include "site/historyexport.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QScreen>
 #include <QValueAxis>
 #include <cmath>
@@ -101,6 +107,13 @@ TrendChartWindow::TrendChartWindow(QWidget* parent) : QWidget(parent, Qt::Window
     place(m_siteCaption, m_siteCaption->width());
     place(m_siteBox, 240);
     place(m_showButton, 64);
+    m_exportButton = new QPushButton(QStringLiteral("导出CSV..."), this);
+    m_exportButton->setObjectName(QStringLiteral("cmdExport"));
+    place(m_exportButton, 90);
+    chooseExportFile = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), suggested,
+                                            QStringLiteral("CSV (*.csv)"));
+    };
 
     auto* chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignTop);
@@ -111,6 +124,7 @@ TrendChartWindow::TrendChartWindow(QWidget* parent) : QWidget(parent, Qt::Window
     m_view->hide();
 
     connect(m_showButton, &QPushButton::clicked, this, &TrendChartWindow::showSelected);
+    connect(m_exportButton, &QPushButton::clicked, this, &TrendChartWindow::onExportClicked);
     load();
     placeChart();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -176,6 +190,21 @@ void TrendChartWindow::showChart(const QString& site, const QString& siteKey,
     m_view->show();
     m_engineBox->setEnabled(true);
     m_siteBox->setEnabled(true);
+}
+
+void TrendChartWindow::onExportClicked() {
+    const QString site = m_siteBox->currentText();
+    if (site.isEmpty() || !chooseExportFile) return;
+    // The site names the file; anything that would leave the directory goes.
+    QString name = site;
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    const QString path = chooseExportFile(QDir::home().filePath(name + QStringLiteral(".csv")));
+    if (path.isEmpty()) return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(site::historyCsv(paths::configPath(), site)) < 0 || !file.commit())
+        dialogs::message(QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(path),
+                         QString(), 0, dialogs::Icon::Warning);
 }
 
 void TrendChartWindow::placeChart() {

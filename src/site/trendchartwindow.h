@@ -3,6 +3,7 @@
 #include "site/chartdata.h"
 
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -27,6 +28,13 @@ public:
     QComboBox* engineBox() const { return m_engineBox; }
     QComboBox* siteBox() const { return m_siteBox; }
     QPushButton* showButton() const { return m_showButton; }
+
+    // "导出CSV...": writes the selected site's whole history to a file the
+    // user chooses.
+    void onExportClicked();
+    // Asks for the file to write (suggested name given); empty when the user
+    // cancelled. Replaceable so tests can answer without a dialog.
+    std::function<QString(const QString& suggested)> chooseExportFile;
     QChartView* chartView() const { return m_view; }
     QChart* chart() const;
     // The rows last drawn.
@@ -43,6 +51,7 @@ private:
     QLabel* m_siteCaption;
     QComboBox* m_siteBox;
     QPushButton* m_showButton;
+    QPushButton* m_exportButton;
     QChartView* m_view;
     site::ChartData m_data;
 };

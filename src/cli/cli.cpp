@@ -1,0 +1,429 @@
+#include "cli/cli.h"
+
+#include "app/paths.h"
+#include "cli/rankquery.h"
+#include "cli/table.h"
+#include "net/transferslot.h"
+#include "site/engines.h"
+#include "site/historyexport.h"
+#include "site/requests.h"
+#include "site/sitequery.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+// Shown where a request got no answer, as the friend-link list does.
+const QString Unreachable = QStringLiteral("无法到达");
+
+enum class Format { Text, Csv, Json };
+
+struct Options {
+    QString command;
+    QStringList positional;
+    Format format = Format::Text;
+    bool formatGiven = false;
+};
+
+const QStringList Commands{QStringLiteral("site"), QStringLiteral("export"),
+                           QStringLiteral("rank")};
+
+// Engine names of --engines, in the keyword tab's order.
+const QStringList EngineNames{QStringLiteral("baidu"), QStringLiteral("google"),
+                              QStringLiteral("yahoo"), QStringLiteral("sogou"),
+                              QStringLiteral("soso"),  QStringLiteral("youdao"),
+                              QStringLiteral("bing")};
+
+// Qt's own window options: a command line made only of them starts the
+// window. Returns how many arguments from i the option takes, 0 for none.
+int windowOptionLength(const QStringList& arguments, qsizetype i) {
+    static const QStringList withValue{
+        QStringLiteral("platform"),
+        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"),
+        QStringLiteral("session"),
+        QStringLiteral("style"),
+        QStringLiteral("stylesheet"),
+        QStringLiteral("display"),
+        QStringLiteral("geometry"),
+        QStringLiteral("title"),
+        QStringLiteral("name"),
+        QStringLiteral("visual"),
+        QStringLiteral("ncols"),
+        QStringLiteral("cmap"),
+        QStringLiteral("qmljsdebugger"),
+    };
+    static const QStringList alone{
+        QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+        QStringLiteral("dograb"),  QStringLiteral("testability"),
+    };
+    QString a = arguments.at(i);
+    if (a.startsWith(QLatin1String("--")))
+        a.remove(0, 2);
+    else if (a.startsWith(u'-'))
+        a.remove(0, 1);
+    else
+        return 0;
+    const bool inlineValue = a.contains(u'=');
+    a = a.section(u'=', 0, 0);
+    if (alone.contains(a)) return 1;
+    if (!withValue.contains(a)) return 0;
+    return inlineValue || i + 1 >= arguments.size() ? 1 : 2;
+}
+
+QString usageDescription() {
+    return QStringLiteral(
+        "洛岑网络工具箱命令行方式，供定时任务使用；不带参数启动时打开窗口。\n"
+        "\n"
+        "命令:\n"
+        "  site ADDRESS          查询网站的收录、反向链接和排名，记入查询历史\n"
+        "  export ADDRESS        输出网站的全部查询历史 (默认 CSV)\n"
+        "  rank ADDRESS KEYWORD  查询关键词在各搜索引擎的排名\n"
+        "                        [--engines baidu,google,...] [--pages 1-5] [--per-page 10]\n"
+        "                        (未给出的选项取该网站在窗口中保存的设置)\n"
+        "\n"
+        "退出码: 0 全部请求都有应答, 2 有请求失败, 1 参数错误");
+}
+
+void addOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(usageDescription());
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption({QStringLiteral("f"), QStringLiteral("format")},
+                                        QStringLiteral("输出格式: text (默认)、csv 或 json"),
+                                        QStringLiteral("text|csv|json")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("engines"),
+        QStringLiteral(
+            "rank: 搜索引擎, 逗号分隔: baidu,google,yahoo,sogou,soso,youdao,bing 或 all"),
+        QStringLiteral("list")));
+    parser.addOption(QCommandLineOption(QStringLiteral("pages"),
+                                        QStringLiteral("rank: 起止页, 如 1-5 或 3"),
+                                        QStringLiteral("from-to")));
+    parser.addOption(QCommandLineOption(QStringLiteral("per-page"),
+                                        QStringLiteral("rank: 每页读取条数 (最多 100)"),
+                                        QStringLiteral("n")));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("site、export 或 rank"),
+                                 QStringLiteral("command [参数...]"));
+}
+
+int usageError(const QCommandLineParser& parser, QTextStream& err, const QString& message) {
+    err << QCoreApplication::applicationName() << ": " << message << "\n\n" << parser.helpText();
+    err.flush();
+    return ExitBadArguments;
+}
+
+QString shownValue(const site::SiteQuery::Result& r) {
+    return r.failed && r.shown == site::Pending ? Unreachable : r.shown;
+}
+
+QString status(const site::SiteQuery::Result& r) {
+    if (r.failed) return QStringLiteral("failed");
+    switch (r.outcome) {
+    case site::Outcome::Found:
+        return QStringLiteral("found");
+    case site::Outcome::NoResult:
+        return QStringLiteral("noresult");
+    case site::Outcome::NotFound:
+        break;
+    }
+    return QStringLiteral("na");
+}
+
+void printSite(const site::SiteQuery& query, Format format, QTextStream& out) {
+    const QVector<site::SiteQuery::Result>& results = query.results();
+    if (format == Format::Text) {
+        out << query.searchUrl() << QStringLiteral(" 的查询结果\n\n");
+        Table ranks{{QStringLiteral("项目"), QStringLiteral("数值"), QStringLiteral("变化")}, {}};
+        Table counts{{QStringLiteral("搜索引擎"), QStringLiteral("收录数量"),
+                      QStringLiteral("收录变化"), QStringLiteral("反向链接"),
+                      QStringLiteral("反向变化")},
+                     {}};
+        for (const site::SiteQuery::Result& r : results) {
+            if (r.info->rankBox >= 0) {
+                ranks.rows.append({r.info->name, shownValue(r), r.changeText});
+                continue;
+            }
+            if (counts.rows.size() <= r.info->engine)
+                counts.rows.append(QStringList{site::engines()[size_t(r.info->engine)].caption,
+                                               QString(), QString(), QString(), QString()});
+            QStringList& row = counts.rows[r.info->engine];
+            row[1 + 2 * r.info->element] = shownValue(r);
+            row[2 + 2 * r.info->element] = r.changeText;
+        }
+        out << alignedText(ranks) << '\n' << alignedText(counts);
+        if (query.snapshot().found)
+            out << '\n'
+                << site::SnapshotTitle << QStringLiteral(": ") << query.snapshot().verdict
+                << QStringLiteral(", 快照日期：") << query.snapshot().date << '\n';
+        return;
+    }
+    if (format == Format::Csv) {
+        Table t{{QStringLiteral("site"), QStringLiteral("key"), QStringLiteral("name"),
+                 QStringLiteral("value"), QStringLiteral("change"), QStringLiteral("status")},
+                {}};
+        for (const site::SiteQuery::Result& r : results)
+            t.rows.append({query.searchUrl(), r.info->key, r.info->name, shownValue(r),
+                           r.changeText, status(r)});
+        out << csvText(t);
+        return;
+    }
+    QJsonArray figures;
+    for (const site::SiteQuery::Result& r : results)
+        figures.append(QJsonObject{{QStringLiteral("key"), r.info->key},
+                                   {QStringLiteral("name"), r.info->name},
+                                   {QStringLiteral("value"), shownValue(r)},
+                                   {QStringLiteral("change"), r.changeText},
+                                   {QStringLiteral("status"), status(r)}});
+    QJsonObject o{{QStringLiteral("site"), query.searchUrl()},
+                  {QStringLiteral("complete"), query.allAnswered()},
+                  {QStringLiteral("figures"), figures}};
+    if (query.snapshot().found)
+        o.insert(QStringLiteral("snapshot"),
+                 QJsonObject{{QStringLiteral("date"), query.snapshot().date},
+                             {QStringLiteral("verdict"), query.snapshot().verdict}});
+    out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+}
+
+int runSite(const Options& o, QTextStream& out) {
+    net::SlotGroup transfers(QStringLiteral("Inet1"), site::FirstSiteSlot, site::LastSiteSlot);
+    site::PageRankClient pageRank;
+    site::SiteQuery query(&transfers, &pageRank, paths::configPath());
+    QEventLoop loop;
+    QObject::connect(&query, &site::SiteQuery::finished, &loop, &QEventLoop::quit);
+    query.start(o.positional.value(0));
+    if (!query.isFinished()) loop.exec();
+    printSite(query, o.format, out);
+    out.flush();
+    return query.allAnswered() ? ExitOk : ExitSomeFailed;
+}
+
+int runExport(const Options& o, QTextStream& out) {
+    const QString site = site::normalizeAddress(o.positional.value(0));
+    const Table t{site::historyHeader(), site::historyRows(paths::configPath(), site)};
+    const Format format = o.formatGiven ? o.format : Format::Csv;
+    if (format == Format::Csv) {
+        out << csvText(t);
+    } else if (format == Format::Text) {
+        out << alignedText(t);
+    } else {
+        QJsonObject history;
+        for (const QStringList& row : t.rows) {
+            QJsonArray figures = history.value(row[1]).toArray();
+            figures.append(row[4]);
+            history.insert(row[1], figures);
+        }
+        out << QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("site"), site},
+                                                           {QStringLiteral("history"), history}})
+                                     .toJson(QJsonDocument::Indented));
+    }
+    out.flush();
+    return ExitOk;
+}
+
+QString rankStatus(const RankQuery::Outcome& o) {
+    if (o.unanswered) return QStringLiteral("failed");
+    switch (o.kind) {
+    case keyword::Step::Kind::Found:
+        return QStringLiteral("found");
+    case keyword::Step::Kind::NotFound:
+        return QStringLiteral("notfound");
+    case keyword::Step::Kind::NextPage:
+    case keyword::Step::Kind::Failed:
+        break;
+    }
+    return QStringLiteral("error");
+}
+
+void printRank(const RankQuery& query, const QString& keyword, const keyword::Validation& v,
+               Format format, QTextStream& out) {
+    const auto& outcomes = query.outcomes();
+    if (format == Format::Json) {
+        QJsonArray engines;
+        for (int k = 1; k <= keyword::EngineCount; ++k) {
+            const RankQuery::Outcome& o = outcomes[size_t(k - 1)];
+            if (!o.chosen) continue;
+            engines.append(QJsonObject{{QStringLiteral("engine"), EngineNames[k - 1]},
+                                       {QStringLiteral("name"), keyword::engine(k).caption},
+                                       {QStringLiteral("rank"), o.status},
+                                       {QStringLiteral("link"), o.link},
+                                       {QStringLiteral("status"), rankStatus(o)}});
+        }
+        const QJsonObject o{{QStringLiteral("site"), query.siteKey()},
+                            {QStringLiteral("keyword"), keyword},
+                            {QStringLiteral("firstPage"), v.firstPage},
+                            {QStringLiteral("lastPage"), v.lastPage},
+                            {QStringLiteral("perPage"), v.perPage},
+                            {QStringLiteral("complete"), query.allAnswered()},
+                            {QStringLiteral("engines"), engines}};
+        out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+        return;
+    }
+    Table t;
+    if (format == Format::Csv)
+        t.header = QStringList{QStringLiteral("site"),   QStringLiteral("keyword"),
+                               QStringLiteral("engine"), QStringLiteral("name"),
+                               QStringLiteral("rank"),   QStringLiteral("link"),
+                               QStringLiteral("status")};
+    else
+        t.header = QStringList{QStringLiteral("搜索引擎"), QStringLiteral("排名"),
+                               QStringLiteral("结果页")};
+    for (int k = 1; k <= keyword::EngineCount; ++k) {
+        const RankQuery::Outcome& o = outcomes[size_t(k - 1)];
+        if (!o.chosen) continue;
+        if (format == Format::Csv)
+            t.rows.append({query.siteKey(), keyword, EngineNames[k - 1], keyword::engine(k).caption,
+                           o.status, o.link, rankStatus(o)});
+        else
+            t.rows.append({keyword::engine(k).caption, o.status, o.link});
+    }
+    if (format == Format::Csv) {
+        out << csvText(t);
+        return;
+    }
+    out << query.siteKey() << QStringLiteral(" 关键词“") << keyword
+        << QStringLiteral("”的排名 (第 %1-%2 页, 每页 %3 条)\n\n")
+               .arg(v.firstPage)
+               .arg(v.lastPage)
+               .arg(v.perPage)
+        << alignedText(t);
+}
+
+// The rank query's inputs: the options given, else what the keyword tab
+// saved for the site, else the tab's own defaults.
+int runRank(const Options& o, const QCommandLineParser& parser, QTextStream& out,
+            QTextStream& err) {
+    const QString address = o.positional.value(0);
+    const keyword::StoredSettings stored =
+        keyword::loadSettings(paths::configPath(), keyword::siteKey(address));
+
+    keyword::EngineTicks ticks{};
+    if (parser.isSet(QStringLiteral("engines"))) {
+        for (const QString& piece :
+             parser.value(QStringLiteral("engines")).split(u',', Qt::SkipEmptyParts)) {
+            const QString name = piece.trimmed().toLower();
+            if (name == QLatin1String("all")) {
+                ticks.fill(true);
+                continue;
+            }
+            const qsizetype k = EngineNames.indexOf(name);
+            if (k < 0) return usageError(parser, err, QStringLiteral("未知的搜索引擎: ") + piece);
+            ticks[size_t(k)] = true;
+        }
+    } else {
+        ticks = keyword::enginesOf(stored.engines);
+        if (std::find(ticks.begin(), ticks.end(), true) == ticks.end()) ticks.fill(true);
+    }
+
+    keyword::QueryInput input;
+    input.keyword = o.positional.value(1).trimmed();
+    input.anyEngine = std::find(ticks.begin(), ticks.end(), true) != ticks.end();
+    input.perPage = parser.isSet(QStringLiteral("per-page"))
+                        ? parser.value(QStringLiteral("per-page"))
+                        : (stored.perPage.isEmpty() ? QStringLiteral("10") : stored.perPage);
+    if (parser.isSet(QStringLiteral("pages"))) {
+        const QString pages = parser.value(QStringLiteral("pages"));
+        input.firstPage = pages.section(u'-', 0, 0);
+        input.lastPage = pages.contains(u'-') ? pages.section(u'-', 1) : pages;
+    } else {
+        input.firstPage = stored.firstPage.isEmpty() ? QStringLiteral("1") : stored.firstPage;
+        input.lastPage = stored.lastPage.isEmpty() ? QStringLiteral("10") : stored.lastPage;
+    }
+    const keyword::Validation v = keyword::validateQuery(input);
+    if (!v.ok) return usageError(parser, err, v.message);
+
+    RankQuery query;
+    QEventLoop loop;
+    QObject::connect(&query, &RankQuery::finished, &loop, &QEventLoop::quit);
+    query.start(address, input.keyword, ticks, v);
+    if (!query.isFinished()) loop.exec();
+    printRank(query, input.keyword, v, o.format, out);
+    out.flush();
+    return query.allAnswered() ? ExitOk : ExitSomeFailed;
+}
+
+} // namespace
+
+bool wantsCommandLine(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size();) {
+        const int n = windowOptionLength(arguments, i);
+        if (n > 0) {
+            i += n;
+            continue;
+        }
+        // Any other word is ignored by the window, as it always was.
+        const QString& a = arguments.at(i);
+        return a.startsWith(u'-') || Commands.contains(a);
+    }
+    return false;
+}
+
+int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(arguments)) return usageError(parser, err, parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        out << parser.helpText();
+        out.flush();
+        return ExitOk;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        out << QCoreApplication::applicationName() << ' ' << QStringLiteral(TARNICK_VERSION)
+            << '\n';
+        out.flush();
+        return ExitOk;
+    }
+
+    Options o;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) return usageError(parser, err, QStringLiteral("缺少命令"));
+    o.command = positional.first();
+    o.positional = positional.mid(1);
+    if (parser.isSet(QStringLiteral("format"))) {
+        const QString f = parser.value(QStringLiteral("format"));
+        if (f == QLatin1String("text"))
+            o.format = Format::Text;
+        else if (f == QLatin1String("csv"))
+            o.format = Format::Csv;
+        else if (f == QLatin1String("json"))
+            o.format = Format::Json;
+        else
+            return usageError(parser, err, QStringLiteral("未知的输出格式: ") + f);
+        o.formatGiven = true;
+    }
+
+    const bool rank = o.command == QLatin1String("rank");
+    if (!rank)
+        for (const char* option : {"engines", "pages", "per-page"})
+            if (parser.isSet(QLatin1String(option)))
+                return usageError(parser, err,
+                                  QStringLiteral("--") + QLatin1String(option) +
+                                      QStringLiteral(" 只用于 rank"));
+    if (o.command == QLatin1String("site") || o.command == QLatin1String("export")) {
+        if (o.positional.size() != 1 || site::normalizeAddress(o.positional[0]).isEmpty())
+            return usageError(parser, err, o.command + QStringLiteral(" 需要一个网址"));
+        return o.command == QLatin1String("site") ? runSite(o, out) : runExport(o, out);
+    }
+    if (rank) {
+        if (o.positional.size() != 2 || keyword::siteKey(o.positional[0]).isEmpty())
+            return usageError(parser, err, QStringLiteral("rank 需要网址和关键词"));
+        return runRank(o, parser, out, err);
+    }
+    return usageError(parser, err, QStringLiteral("未知的命令: ") + o.command);
+}
+
+} // namespace cli

@@ -1,0 +1,94 @@
+#include "cli/rankquery.h"
+
+#include "net/transferslot.h"
+
+#include <QPointer>
+
+namespace cli {
+
+const QString RankConnectFailed = QStringLiteral("查询失败：无法连接");
+
+namespace {
+
+void send(net::SlotGroup* group, int k, const keyword::Request& request) {
+    if (net::TransferSlot* slot = group->at(k))
+        slot->issue(request.url, request.method, QByteArray(), request.headers);
+}
+
+} // namespace
+
+RankQuery::RankQuery(QObject* parent)
+    : QObject(parent),
+      m_slots(new net::SlotGroup(QStringLiteral("inetKeyWord"), 1, keyword::EngineCount, this)) {
+    connect(m_slots, &net::SlotGroup::stateChanged, this, &RankQuery::onStateChanged);
+}
+
+void RankQuery::start(const QString& address, const QString& keyword,
+                      const keyword::EngineTicks& engines, const keyword::Validation& inputs) {
+    m_slots->recreate();
+    m_keyword = keyword;
+    m_siteKey = keyword::siteKey(address);
+    for (int k = 1; k <= keyword::EngineCount; ++k) {
+        Outcome& o = m_outcomes[size_t(k - 1)];
+        o = Outcome();
+        o.chosen = engines[size_t(k - 1)];
+        o.done = !o.chosen;
+        m_states[size_t(k - 1)] = keyword::startState(k, inputs);
+    }
+    for (int k = 1; k <= keyword::EngineCount; ++k) {
+        if (!m_outcomes[size_t(k - 1)].chosen) continue;
+        const keyword::EngineState& s = m_states[size_t(k - 1)];
+        m_outcomes[size_t(k - 1)].status = keyword::pendingText(s.currentPage);
+        send(m_slots, k, keyword::firstPageRequest(k, m_keyword, s.currentPage, s.perPage));
+    }
+    if (isFinished()) emit finished();
+}
+
+bool RankQuery::isFinished() const {
+    for (const Outcome& o : m_outcomes)
+        if (!o.done) return false;
+    return true;
+}
+
+bool RankQuery::allAnswered() const {
+    for (const Outcome& o : m_outcomes)
+        if (o.unanswered) return false;
+    return true;
+}
+
+void RankQuery::finish(int k) {
+    m_outcomes[size_t(k - 1)].done = true;
+    if (isFinished()) emit finished();
+}
+
+void RankQuery::onStateChanged(int k, int state) {
+    if (k < 1 || k > keyword::EngineCount) return;
+    Outcome& o = m_outcomes[size_t(k - 1)];
+    if (o.done) return;
+    if (state == net::StateError) {
+        o.unanswered = true;
+        o.status = RankConnectFailed;
+        finish(k);
+        return;
+    }
+    if (state != net::StateCompleted) return;
+    net::TransferSlot* slot = m_slots->at(k);
+    if (!slot) return;
+    QPointer<RankQuery> self(this);
+    const quint64 generation = slot->generation();
+    const QByteArray body = net::collectBytes(slot);
+    if (!self || generation != slot->generation() || o.done) return;
+
+    const keyword::Step step =
+        keyword::readAnswer(k, m_states[size_t(k - 1)], body, m_keyword, m_siteKey);
+    o.kind = step.kind;
+    o.status = step.status;
+    if (step.kind == keyword::Step::Kind::NextPage) {
+        send(m_slots, k, step.request);
+        return;
+    }
+    if (step.kind == keyword::Step::Kind::Found) o.link = step.link;
+    finish(k);
+}
+
+} // namespace cli

@@ -1,0 +1,272 @@
+#include "site/sitequery.h"
+
+#include "net/transferslot.h"
+#include "site/engines.h"
+#include "site/requests.h"
+#include "site/slottable.h"
+
+#include <QPointer>
+#include <cmath>
+#include <limits>
+
+namespace site {
+
+namespace {
+
+// The PageRank fills the first rank bar; no site slot asks for it.
+const QString PageRankName = QStringLiteral("Google PageRank");
+constexpr int PageRankBar = 1;
+
+} // namespace
+
+const QVector<FigureInfo>& figureTable() {
+    static const QVector<FigureInfo> table = [] {
+        QVector<FigureInfo> t{
+            {keys::ggPR, PageRankName, false, PageRankBar - 1, -1, -1, 0},
+        };
+        // The ranks in bar order, then the two counts of each engine column.
+        for (int bar = PageRankBar + 1; bar <= 4; ++bar)
+            for (const SiteSlot& s : slotTable())
+                if (s.rankBar == bar)
+                    t.append({QString::fromLatin1(s.rankKey), QString::fromUtf8(s.rankName),
+                              smallerIsBetter(s.figure), bar - 1, -1, -1, s.slot});
+        const auto& eng = engines();
+        static const char* const elements[] = {"收录数量", "反向链接"};
+        for (int e = 0; e < EngineCount; ++e)
+            for (int element = 0; element < 2; ++element)
+                if (const SiteSlot* s = countSlot(e, element))
+                    t.append({QString::fromLatin1(s->countKey),
+                              eng[size_t(e)].caption + QString::fromUtf8(elements[element]), false,
+                              -1, e, element, s->slot});
+        return t;
+    }();
+    return table;
+}
+
+const FigureInfo* figureInfo(const QString& key) {
+    for (const FigureInfo& f : figureTable())
+        if (f.key == key) return &f;
+    return nullptr;
+}
+
+QString collectSlotBody(int slot, net::TransferSlot* transfer) {
+    const SiteSlot* entry = siteSlot(slot);
+    switch (entry ? entry->decoding : Decoding::Utf8) {
+    case Decoding::Utf8FirstChunk:
+        return net::utf8ToText(net::collectOneChunk(transfer));
+    case Decoding::Gbk:
+        return net::collectText(transfer);
+    case Decoding::Utf8:
+        break;
+    }
+    return net::utf8ToText(net::collectBytes(transfer));
+}
+
+namespace {
+
+SlotFigure fromCount(const char* key, const CountResult& r) {
+    SlotFigure f;
+    f.info = figureInfo(QString::fromLatin1(key));
+    f.outcome = r.outcome;
+    f.shown = r.value;
+    if (r.outcome != Outcome::NotFound) f.recorded = r.value;
+    return f;
+}
+
+} // namespace
+
+QVector<SlotFigure> slotFigures(int slot, const QString& body, const QString& searchUrl,
+                                Snapshot* snapshot) {
+    const SiteSlot* entry = siteSlot(slot);
+    if (!entry) return {};
+    QVector<SlotFigure> out;
+    switch (entry->figure) {
+    case Figure::AlexaRank:
+        out.append(fromCount(entry->rankKey, parseAlexa(body)));
+        break;
+    case Figure::ChinaRank:
+        out.append(fromCount(entry->rankKey, parseChinaRank(body)));
+        break;
+    case Figure::SogouRank: {
+        const SogouRank r = parseSogouRank(body);
+        SlotFigure f;
+        f.info = figureInfo(QString::fromLatin1(entry->rankKey));
+        f.outcome = r.outcome;
+        f.shown = r.caption;
+        f.barValue = r.barValue;
+        if (r.outcome != Outcome::NotFound) f.recorded = r.historyValue;
+        out.append(f);
+        break;
+    }
+    case Figure::Count:
+        break;
+    }
+    const CountRule* rule = entry->countKey ? countRule(slot) : nullptr;
+    if (!rule) return out;
+    QString cleaned;
+    const CountResult r = parseCount(*rule, body, &cleaned);
+    out.append(fromCount(entry->countKey, r));
+    // The Baidu site search lists the site's own entry with its snapshot.
+    if (snapshot && r.outcome == Outcome::Found && entry->service == hosts::Role::Baidu &&
+        entry->element == 0)
+        *snapshot = baiduSnapshot(cleaned, searchUrl);
+    return out;
+}
+
+QString pageRankAddress(const QString& searchUrl) {
+    if (searchUrl.left(7).toLower() == QLatin1String("http://")) return searchUrl;
+    return QStringLiteral("http://") + searchUrl;
+}
+
+PageRankShown pageRankShown(const PageRankClient::Answer& answer) {
+    PageRankShown s;
+    switch (answer.status) {
+    case PageRankClient::Status::RuntimeMissing:
+        s.caption = RuntimeMissing;
+        return s;
+    case PageRankClient::Status::Failed:
+        s.caption = QStringLiteral("0");
+        s.barValue = 0;
+        return s;
+    case PageRankClient::Status::Answered:
+        break;
+    }
+    // The bar is filled from the whole number (PageRank 6 fills 60 of 100);
+    // the caption is its first character.
+    const double fill = std::nearbyint(10.0 * leadingNumber(answer.text));
+    if (std::isfinite(fill) && fill >= std::numeric_limits<qint16>::min() &&
+        fill <= std::numeric_limits<qint16>::max())
+        s.barValue = int(fill);
+    s.caption = answer.text.trimmed().left(1);
+    s.record = true;
+    return s;
+}
+
+SiteQuery::SiteQuery(net::SlotGroup* transfers, PageRankClient* pageRank, const QString& configPath,
+                     QObject* parent)
+    : QObject(parent), m_slots(transfers), m_pageRank(pageRank), m_configPath(configPath) {
+    connect(m_slots, &net::SlotGroup::stateChanged, this, &SiteQuery::onStateChanged);
+}
+
+bool SiteQuery::allAnswered() const {
+    return isFinished() && !m_failures;
+}
+
+SiteQuery::Result& SiteQuery::resultFor(const FigureInfo* info) {
+    return m_results[info - figureTable().constData()];
+}
+
+void SiteQuery::start(const QString& address) {
+    ++m_generation;
+    for (int i = FirstSiteSlot; i <= LastSiteSlot; ++i)
+        if (net::TransferSlot* slot = m_slots->at(i)) slot->cancel();
+    m_searchUrl = normalizeAddress(address);
+    m_results.clear();
+    for (const FigureInfo& f : figureTable()) {
+        Result r;
+        r.info = &f;
+        m_results.append(r);
+    }
+    m_snapshot = Snapshot();
+    m_failures = false;
+    m_pending = SiteSlotCount + 1; // the sixteen and the PageRank
+
+    for (const SiteRequest& r : siteRequests(m_searchUrl)) {
+        net::TransferSlot* slot = m_slots->at(r.slot);
+        const bool issued = slot && (r.headers.isEmpty() ? slot->issue(r.url)
+                                                         : slot->issue(r.url, QStringLiteral("GET"),
+                                                                       QByteArray(), r.headers));
+        if (!issued) {
+            for (const FigureInfo& f : figureTable())
+                if (f.slot == r.slot) fail(&f);
+            requestDone();
+            continue;
+        }
+        slot->setTag(r.tag);
+    }
+    pageRankStep();
+}
+
+void SiteQuery::pageRankStep() {
+    const quint64 generation = m_generation;
+    QPointer<SiteQuery> self(this);
+    const PageRankClient::Answer answer = m_pageRank->ask(pageRankAddress(m_searchUrl));
+    // The wait runs the event loop: a newer query owns the results now.
+    if (!self || generation != m_generation) return;
+    const PageRankShown s = pageRankShown(answer);
+    const FigureInfo* info = figureInfo(keys::ggPR);
+    if (!s.record) {
+        Result& r = resultFor(info);
+        r.settled = true;
+        r.failed = true;
+        r.shown = s.caption;
+        m_failures = true;
+        emit figureReady(r);
+        requestDone();
+        return;
+    }
+    SlotFigure f;
+    f.info = info;
+    f.outcome = Outcome::Found;
+    f.shown = s.caption;
+    f.recorded = s.caption;
+    f.barValue = s.barValue;
+    settle(f);
+    requestDone();
+}
+
+void SiteQuery::onStateChanged(int index, int state) {
+    if (index < FirstSiteSlot || index > LastSiteSlot || m_results.isEmpty()) return;
+    net::TransferSlot* slot = m_slots->at(index);
+    if (!slot) return;
+    const FigureInfo* first = nullptr;
+    for (const FigureInfo& f : figureTable())
+        if (f.slot == index) first = &f;
+    if (!first || resultFor(first).settled) return;
+    if (state == net::StateError) {
+        for (const FigureInfo& f : figureTable())
+            if (f.slot == index) fail(&f);
+        requestDone();
+        return;
+    }
+    if (state != net::StateCompleted) return;
+    const quint64 generation = m_generation;
+    QPointer<SiteQuery> self(this);
+    const QString body = collectSlotBody(index, slot);
+    if (!self || generation != m_generation) return;
+    Snapshot snapshot;
+    for (const SlotFigure& f : slotFigures(index, body, m_searchUrl, &snapshot))
+        settle(f);
+    if (snapshot.found) m_snapshot = snapshot;
+    requestDone();
+}
+
+void SiteQuery::settle(const SlotFigure& figure) {
+    Result& r = resultFor(figure.info);
+    r.settled = true;
+    r.outcome = figure.outcome;
+    r.shown = figure.shown;
+    if (figure.outcome == Outcome::NotFound) {
+        r.changeText = NotAvailable;
+    } else {
+        r.change = recordChange(m_configPath, m_searchUrl, figure.info->key, figure.recorded,
+                                figure.info->lowerIsBetter);
+        r.changeText = r.change.caption;
+    }
+    emit figureReady(r);
+}
+
+void SiteQuery::fail(const FigureInfo* info) {
+    Result& r = resultFor(info);
+    r.settled = true;
+    r.failed = true;
+    m_failures = true;
+    emit figureReady(r);
+}
+
+void SiteQuery::requestDone() {
+    if (m_pending <= 0) return;
+    if (--m_pending == 0) emit finished();
+}
+
+} // namespace site

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "site/history.h"
+#include "site/pagerank.h"
+#include "site/parsers.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+namespace net {
+class SlotGroup;
+class TransferSlot;
+} // namespace net
+
+// A site query without a window: which figure each answer gives, how the
+// answers are read, and a runner that issues the sixteen requests and the
+// PageRank request, records every figure and reports it. The site panel and
+// the command line both read the answers through these rules.
+namespace site {
+
+// The eighteen figures of a site query, in the order the history keys are
+// listed: the four ranks, then indexed pages and backlinks per engine. Built
+// from the slot table; only the PageRank, which no site slot asks for, is
+// added here.
+struct FigureInfo {
+    QString key;        // history key
+    QString name;       // Chinese caption: "Alexa世界排名", "百度收录数量"
+    bool lowerIsBetter; // a smaller figure is the better one (ranks)
+    int rankBox;        // 0..3 for the rank bars Pb1..Pb4, -1 for a count cell
+    int engine;         // engine column of a count cell, -1 for a rank
+    int element;        // 0 indexed pages, 1 backlinks, -1 for a rank
+    int slot;           // site slot whose answer gives it; 0 for the PageRank
+};
+
+const QVector<FigureInfo>& figureTable();
+// The figure of a history key; null for any other key.
+const FigureInfo* figureInfo(const QString& key);
+
+// The body of a completed site slot, decoded as its slot table entry says.
+// Lets the event loop run while it reads.
+QString collectSlotBody(int slot, net::TransferSlot* transfer);
+
+// One figure as an answer gives it.
+struct SlotFigure {
+    const FigureInfo* info = nullptr;
+    Outcome outcome = Outcome::NotFound;
+    QString shown = NotAvailable; // the cell's or bar's caption ("4/100", "120", "0", "NA")
+    QString recorded;             // what the history stores ("4"); empty for NotFound
+    std::optional<int> barValue;  // fill of a rank bar, when the answer gave one
+};
+
+// The figures of the answer of slot 1 to 16, read as its slot table entry
+// says: the rank first, then the count (slot 2 gives both). For the Baidu
+// site search with a count found, *snapshot receives the snapshot of
+// searchUrl's own entry.
+QVector<SlotFigure> slotFigures(int slot, const QString& body, const QString& searchUrl,
+                                Snapshot* snapshot = nullptr);
+
+// The address the PageRank is asked for: searchUrl with "http://" in front
+// unless it starts with it (any case).
+QString pageRankAddress(const QString& searchUrl);
+
+// What the PageRank bar shows for an answer. recorded is set only when the
+// figure goes into the history (the service answered).
+struct PageRankShown {
+    QString caption;
+    std::optional<int> barValue;
+    bool record = false;
+};
+PageRankShown pageRankShown(const PageRankClient::Answer& answer);
+
+// Runs one site query on slots 1 to 16 of a slot group and a PageRank client,
+// recording every figure in the history at configPath exactly as the site
+// panel does. Each figure is reported as soon as it is known; finished()
+// follows once every request has answered or failed.
+class SiteQuery : public QObject {
+    Q_OBJECT
+public:
+    struct Result {
+        const FigureInfo* info = nullptr;
+        bool settled = false; // its answer arrived (or its request failed)
+        bool failed = false;  // its request got no answer (transport failure, time-out)
+        Outcome outcome = Outcome::NotFound;
+        QString shown = Pending;
+        // The change label's text: the judged change, "NA" when nothing was
+        // found, empty when nothing is known or recorded.
+        QString changeText;
+        Change change; // state OutOfRange when nothing was recorded
+    };
+
+    SiteQuery(net::SlotGroup* transfers, PageRankClient* pageRank, const QString& configPath,
+              QObject* parent = nullptr);
+
+    // Cancels whatever runs on the slots, issues the sixteen requests for the
+    // address (normalised as the address box's text is), then asks the
+    // PageRank and waits for it.
+    void start(const QString& address);
+    bool isFinished() const { return m_pending == 0; }
+    // True when every request of the query answered.
+    bool allAnswered() const;
+
+    QString searchUrl() const { return m_searchUrl; }
+    // In figureTable() order.
+    const QVector<Result>& results() const { return m_results; }
+    // The Baidu snapshot, when one was found.
+    const Snapshot& snapshot() const { return m_snapshot; }
+
+signals:
+    void figureReady(const site::SiteQuery::Result& result);
+    void finished();
+
+private:
+    void onStateChanged(int index, int state);
+    void settle(const SlotFigure& figure);
+    void fail(const FigureInfo* info);
+    void requestDone();
+    void pageRankStep();
+    Result& resultFor(const FigureInfo* info);
+
+    net::SlotGroup* m_slots;
+    PageRankClient* m_pageRank;
+    QString m_configPath;
+    QString m_searchUrl;
+    QVector<Result> m_results;
+    Snapshot m_snapshot;
+    int m_pending = 0;
+    bool m_failures = false;
+    quint64 m_generation = 0;
+};
+
+} // namespace site

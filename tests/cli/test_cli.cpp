@@ -1,0 +1,512 @@
+#include "app/ini.h"
+#include "app/paths.h"
+#include "cli/cli.h"
+#include "cli/table.h"
+#include "fakedialogs.h"
+#include "fakehost.h"
+#include "fixtureproxy.h"
+#include "keyword/keywordpanel.h"
+#include "site/requests.h"
+#include "site/sitepanel.h"
+#include "ui/textprogressbar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QStringList RankKeys{"ggPR", "sougourank", "alexa", "chinaRank"};
+const QStringList SiteKeys{"baidusite", "googlesite", "yahoosite", "sougousite",
+                           "sososite",  "youdaosite", "bingsite"};
+const QStringList LinkKeys{"bakdulink", "googlelink", "yahoolink", "sougoulink",
+                           "sosolink",  "youdaolink", "binglink"};
+
+// What the fixture pages of the "site" folder hold.
+const QStringList RankFigures{"6", "4/100", "50000", "3210"};
+const QStringList SiteFigures{"1234567", "12300", "789", "5678", "2345", "32000", "4321"};
+const QStringList LinkFigures{"98765", "456", "321", "1234", "111", "1500", "88"};
+
+// Every request of a site query answered with the fixture page of its slot
+// ("site/s04_...": slot 4), the PageRank with its own.
+void routeSitePages(FixtureProxy* proxy, const QString& searchUrl) {
+    using R = FixtureProxy::Reply;
+    const QDir dir(qEnvironmentVariable("TARNICK_FIXTURES") + QStringLiteral("/site"));
+    for (const site::SiteRequest& r : site::siteRequests(searchUrl)) {
+        const QString pattern = QStringLiteral("s%1_*").arg(r.slot, 2, 10, QLatin1Char('0'));
+        const QString file = dir.entryList({pattern}, QDir::Files).value(0);
+        const QUrl url(r.url);
+        proxy->route(url.host(), r.url.mid(QStringLiteral("http://").size() + url.host().size()),
+                     R::ok(FixtureProxy::fixture(QStringLiteral("site/") + file)));
+    }
+    proxy->routePrefix("www.google.cn", "/search",
+                       R::ok(FixtureProxy::fixture(QStringLiteral("site/pagerank.txt"))));
+}
+
+// Pages 2 and 3 of every engine at 20 a page for the keyword 网站优化; the
+// site is on page 3 everywhere.
+void routeKeywordPages(FixtureProxy* proxy) {
+    using R = FixtureProxy::Reply;
+    const QString gbk = QStringLiteral("%CD%F8%D5%BE%D3%C5%BB%AF");
+    const QString utf8 = QStringLiteral("%E7%BD%91%E7%AB%99%E4%BC%98%E5%8C%96");
+    const QString button = QStringLiteral("&btnG=Google+%E6%90%9C%E7%B4%A2&aq=f&oq=&num=20");
+    const QString sogou =
+        QStringLiteral("&_asf=www.sogou.com&_ast=1264844325&w=01019900&p=40040100&num=20");
+    const QString soso = QStringLiteral("&lr=&sc=web&ch=w.p&filter=&num=10&gid=&cin=&site=&pg=");
+    const struct {
+        const char* host;
+        QString pathAndQuery;
+        const char* file;
+    } pages[] = {
+        {"www.baidu.com", "/s?wd=" + gbk + "&rn=20&pn=20", "baidu_p2.html"},
+        {"www.baidu.com", "/s?wd=" + gbk + "&rn=20&pn=40", "baidu_p3.html"},
+        {"www.google.com.hk", "/search?hl=zh-CN&source=hp&q=" + gbk + button + "&start=20",
+         "google_p2.html"},
+        {"www.google.com.hk", "/search?hl=zh-CN&newwindow=1&q=" + gbk + button + "&start=40&sa=N",
+         "google_p3.html"},
+        {"one.cn.yahoo.com", "/s?p=" + gbk + "&pid=hp&v=web&b=10", "yahoo_p2.html"},
+        {"one.cn.yahoo.com", "/s?p=" + gbk + "&pid=hp&v=web&b=20", "yahoo_p3.html"},
+        {"www.sogou.com", "/web?query=" + gbk + "&page=2" + sogou, "sogou_p2.html"},
+        {"www.sogou.com", "/web?query=" + gbk + "&page=3" + sogou, "sogou_p3.html"},
+        {"www.soso.com", "/q?w=" + gbk + soso + "2", "soso_p2.html"},
+        {"www.soso.com", "/q?w=" + gbk + soso + "3", "soso_p3.html"},
+        {"www.youdao.com", "/search?q=" + utf8 + "&start=20&ue=utf8&keyfrom=web.index",
+         "youdao_p2.html"},
+        {"www.youdao.com", "/search?q=" + utf8 + "&start=40&ue=utf8&keyfrom=web.index",
+         "youdao_p3.html"},
+        {"cn.bing.com", "/search?q=" + utf8 + "&filt=all&sc=8-3&first=10&FORM=PERE",
+         "bing_p2.html"},
+        {"cn.bing.com", "/search?q=" + utf8 + "&filt=all&sc=8-3&first=20&FORM=PERE",
+         "bing_p3.html"},
+    };
+    proxy->clearRoutes();
+    for (const auto& p : pages)
+        proxy->route(
+            p.host, p.pathAndQuery,
+            R::ok(FixtureProxy::fixture(QStringLiteral("keyword/") + QLatin1String(p.file))));
+}
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList& args) {
+    Run r;
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.code = cli::run(QStringList{QStringLiteral("tarnick")} + args, out, err);
+    return r;
+}
+
+// RFC 4180 records: quoted fields may hold commas, quotes and line breaks.
+QList<QStringList> parseCsv(const QString& text) {
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            record << field;
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            record << field;
+            records << record;
+            record.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !record.isEmpty()) records << (record << field);
+    return records;
+}
+
+QString expectedFigure(const QString& key) {
+    if (RankKeys.contains(key)) return RankFigures[RankKeys.indexOf(key)];
+    if (SiteKeys.contains(key)) return SiteFigures[SiteKeys.indexOf(key)];
+    return LinkFigures[LinkKeys.indexOf(key)];
+}
+
+// The history figure of a shown value: the Sogou rank is stored as its number.
+QString storedFigure(const QString& shown) {
+    return shown.section(u'/', 0, 0);
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    FixtureProxy* m_proxy = nullptr;
+
+    QString ini(const QString& section, const QString& key) const {
+        return readIni(section, key, paths::configPath());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        paths::init(m_dir.path());
+    }
+
+    void init() {
+        QFile::remove(paths::configPath());
+        m_proxy = new FixtureProxy;
+        m_proxy->install();
+        routeSitePages(m_proxy, QStringLiteral("Example.com"));
+        routeSitePages(m_proxy, QStringLiteral("example.com"));
+    }
+
+    void cleanup() {
+        delete m_proxy;
+        m_proxy = nullptr;
+    }
+
+    // The command records what the window records, and the window's next
+    // query of the same pages finds nothing changed.
+    void siteAsTheWindowShowsIt() {
+        const Run r = runCli({"site", "HTTP://Example.com", "--format", "json"});
+        QCOMPARE(r.code, int(cli::ExitOk));
+        QVERIFY(r.err.isEmpty());
+        QJsonParseError error{};
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(o.value("site").toString(), QStringLiteral("Example.com"));
+        QCOMPARE(o.value("complete").toBool(), true);
+        QCOMPARE(o.value("snapshot").toObject().value("date").toString(),
+                 QStringLiteral("2010-1-15"));
+        const QJsonArray figures = o.value("figures").toArray();
+        QCOMPARE(figures.size(), 18);
+        QHash<QString, QString> shown;
+        for (const QJsonValue& v : figures) {
+            const QJsonObject f = v.toObject();
+            const QString key = f.value("key").toString();
+            const QString value = f.value("value").toString();
+            QCOMPARE(value, expectedFigure(key));
+            QCOMPARE(f.value("status").toString(), QStringLiteral("found"));
+            // First query of the site: the figure itself is the change; a
+            // smaller rank is the better one.
+            const bool lowerIsBetter = key == "alexa" || key == "chinaRank";
+            QCOMPARE(f.value("change").toString(),
+                     (lowerIsBetter ? QStringLiteral("下降:") : QStringLiteral("上升:")) +
+                         storedFigure(value));
+            QCOMPARE(ini("Example.com", key), QStringLiteral(",") + storedFigure(value));
+            shown.insert(key, value);
+        }
+        QCOMPARE(figures[0].toObject().value("name").toString(), QStringLiteral("Google PageRank"));
+        QCOMPARE(figures[4].toObject().value("name").toString(), QStringLiteral("百度收录数量"));
+        QCOMPARE(figures[5].toObject().value("name").toString(), QStringLiteral("百度反向链接"));
+
+        // The window, on the same pages.
+        FakeDialogs dialogs;
+        FakeHost host;
+        host.address = QStringLiteral("Example.com");
+        SitePanel panel(&host, nullptr);
+        panel.runQuery();
+        auto bar = [&](int i) {
+            return panel.findChild<TextProgressBar*>(QStringLiteral("Pb%1").arg(i));
+        };
+        auto settled = [&] {
+            for (int i = 1; i <= 4; ++i)
+                if (bar(i)->caption() == QStringLiteral("查询中...")) return false;
+            for (int e = 0; e < 7; ++e)
+                for (int el = 0; el < 4; ++el)
+                    if (panel.cell(e, el)->text() == QStringLiteral("查询中...")) return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        const char* const rankChanges[] = {"lblggLast", "lblSougouLast", "lblalexaLast",
+                                           "lblchinaLast"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(bar(i + 1)->caption(), shown.value(RankKeys[i]));
+            QCOMPARE(panel.findChild<QLabel*>(QString::fromLatin1(rankChanges[i]))->text(),
+                     QStringLiteral("没有变化"));
+        }
+        for (int e = 0; e < 7; ++e) {
+            QCOMPARE(panel.cell(e, 0)->text(), shown.value(SiteKeys[e]));
+            QCOMPARE(panel.cell(e, 1)->text(), shown.value(LinkKeys[e]));
+            QCOMPARE(panel.cell(e, 2)->text(), QStringLiteral("没有变化"));
+            QCOMPARE(panel.cell(e, 3)->text(), QStringLiteral("没有变化"));
+        }
+        for (const QString& key : RankKeys + SiteKeys + LinkKeys) {
+            const QString f = storedFigure(shown.value(key));
+            QCOMPARE(ini("Example.com", key), QStringLiteral(",%1,%1").arg(f));
+        }
+    }
+
+    void csvAndTextFormats() {
+        const Run csv = runCli({"site", "example.com", "-f", "csv"});
+        QCOMPARE(csv.code, int(cli::ExitOk));
+        const QList<QStringList> rows = parseCsv(csv.out);
+        QCOMPARE(rows.size(), 19);
+        QCOMPARE(rows[0], (QStringList{"site", "key", "name", "value", "change", "status"}));
+        for (const QStringList& row : rows.mid(1)) {
+            QCOMPARE(row.size(), 6);
+            QCOMPARE(row[0], QStringLiteral("example.com"));
+            QCOMPARE(row[3], expectedFigure(row[1]));
+            QCOMPARE(row[5], QStringLiteral("found"));
+        }
+
+        // Text: the second query shows no change, in aligned columns.
+        const Run text = runCli({"site", "example.com"});
+        QCOMPARE(text.code, int(cli::ExitOk));
+        const QStringList lines = text.out.split(u'\n');
+        QCOMPARE(lines.first(), QStringLiteral("example.com 的查询结果"));
+        QVERIFY(text.out.contains(QStringLiteral("Alexa世界排名")));
+        const qsizetype head = lines.indexOf(QRegularExpression(QStringLiteral("搜索引擎 .*")));
+        QVERIFY(head > 0);
+        // Every engine row has its change column where the heading has it.
+        auto changeColumn = [](const QString& line) {
+            const QStringList f = line.split(QRegularExpression(QStringLiteral("  +")));
+            return cli::displayWidth(line.left(line.indexOf(f.value(2), 2)));
+        };
+        const QStringList engines{"百度", "谷歌", "雅虎", "搜狗", "搜搜", "有道", "必应"};
+        for (int e = 0; e < 7; ++e) {
+            const QString line = lines.value(head + 1 + e);
+            QVERIFY2(line.startsWith(engines[e]), qPrintable(line));
+            QVERIFY2(line.contains(SiteFigures[e] + QStringLiteral("  ")), qPrintable(line));
+            QCOMPARE(line.count(QStringLiteral("没有变化")), 2);
+            QCOMPARE(changeColumn(line), changeColumn(lines[head]));
+        }
+    }
+
+    // A service that never answers: its figure is reported as unreachable
+    // and left out of the history, the others are recorded, exit status 2.
+    void failedRequestExitsTwo() {
+        m_proxy->routePrefix("www.baidu.com", "/s?cl=3", FixtureProxy::Reply::fail());
+        const Run r = runCli({"site", "example.com", "--format=csv"});
+        QCOMPARE(r.code, int(cli::ExitSomeFailed));
+        for (const QStringList& row : parseCsv(r.out).mid(1)) {
+            if (row[1] == QLatin1String("bakdulink")) {
+                QCOMPARE(row[3], QStringLiteral("无法到达"));
+                QCOMPARE(row[5], QStringLiteral("failed"));
+                QCOMPARE(ini("example.com", "bakdulink"), QString());
+            } else {
+                QCOMPARE(row[5], QStringLiteral("found"));
+            }
+        }
+        QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567"));
+    }
+
+    // The rank texts the keyword tab shows for the same pages.
+    void rankAsTheWindowShowsIt() {
+        routeKeywordPages(m_proxy);
+        const Run r = runCli({"rank", "HTTP://WWW.Example.CN/", "网站优化", "--pages", "2-3",
+                              "--per-page", "20", "--engines", "all", "--format", "json"});
+        QCOMPARE(r.code, int(cli::ExitOk));
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(o.value("site").toString(), QStringLiteral("www.example.cn"));
+        QCOMPARE(o.value("complete").toBool(), true);
+        const QJsonArray engines = o.value("engines").toArray();
+        QCOMPARE(engines.size(), 7);
+        QStringList ranks;
+        for (const QJsonValue& v : engines) {
+            QCOMPARE(v.toObject().value("status").toString(), QStringLiteral("found"));
+            QVERIFY(v.toObject().value("link").toString().startsWith("http://"));
+            ranks << v.toObject().value("rank").toString();
+        }
+        QCOMPARE(ranks.first(), QStringLiteral("排名：51 - 推广：6，自然：45，第 3 页"));
+        QCOMPARE(ranks.last(), QStringLiteral("排名结果为：23，第 3 页"));
+        // The command leaves the keyword tab's saved settings alone.
+        QCOMPARE(readIni("www.example.cn", "keywords", paths::configPath()), QString());
+
+        FakeDialogs dialogs;
+        FakeHost host;
+        KeywordPanel panel(&host, &host.window);
+        host.address = QStringLiteral("HTTP://WWW.Example.CN/");
+        panel.activated();
+        panel.keywordBox()->setEditText(QStringLiteral("网站优化"));
+        panel.firstPageBox()->setEditText(QStringLiteral("2"));
+        panel.lastPageBox()->setEditText(QStringLiteral("3"));
+        panel.perPageBox()->setCurrentIndex(panel.perPageBox()->findText(QStringLiteral("20")));
+        for (int i = 0; i < 7; ++i)
+            panel.engineBox(i)->setChecked(true);
+        panel.runQuery();
+        auto running = [&] {
+            for (int k = 1; k <= 7; ++k)
+                if (panel.isRunning(k)) return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 10000);
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(panel.statusLabel(i)->text(), ranks[i]);
+    }
+
+    // Without options the site's saved tab settings decide; an engine that
+    // gets no answer says so and the exit status is 2.
+    void rankFromSavedSettings() {
+        routeKeywordPages(m_proxy);
+        m_proxy->routePrefix("cn.bing.com", "/", FixtureProxy::Reply::fail());
+        const QString ini = paths::configPath();
+        writeIni("www.example.cn", "pagefrom", "2", ini);
+        writeIni("www.example.cn", "pageto", "3", ini);
+        writeIni("www.example.cn", "pageread", "20", ini);
+        writeIni("www.example.cn", "enginee", "06", ini);
+        const Run r = runCli({"rank", "www.example.cn", "网站优化"});
+        QCOMPARE(r.code, int(cli::ExitSomeFailed));
+        QVERIFY2(r.out.startsWith(QStringLiteral(
+                     "www.example.cn 关键词“网站优化”的排名 (第 2-3 页, 每页 20 条)")),
+                 qPrintable(r.out));
+        QVERIFY(r.out.contains(QRegularExpression(QStringLiteral(
+            "\n百度 +排名：51 - 推广：6，自然：45，第 3 页 +http://www.baidu.com/"))));
+        QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("\n必应 +查询失败：无法连接\n"))));
+        QVERIFY(!r.out.contains(QStringLiteral("谷歌")));
+        QVERIFY(m_proxy->requestsTo("www.google.com.hk").isEmpty());
+
+        const Run csv =
+            runCli({"rank", "www.example.cn", "网站优化", "--engines", "baidu", "--format", "csv"});
+        QCOMPARE(csv.code, int(cli::ExitOk));
+        const QList<QStringList> rows = parseCsv(csv.out);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0],
+                 (QStringList{"site", "keyword", "engine", "name", "rank", "link", "status"}));
+        QCOMPARE(rows[1].mid(0, 5), (QStringList{"www.example.cn", "网站优化", "baidu", "百度",
+                                                 "排名：51 - 推广：6，自然：45，第 3 页"}));
+        QCOMPARE(rows[1][6], QStringLiteral("found"));
+    }
+
+    void badArguments_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no command") << QStringList{"--format", "csv"};
+        QTest::newRow("unknown command") << QStringList{"-f", "csv", "query", "example.com"};
+        QTest::newRow("no address") << QStringList{"site"};
+        QTest::newRow("blank address") << QStringList{"site", "  "};
+        QTest::newRow("two addresses") << QStringList{"site", "a.com", "b.com"};
+        QTest::newRow("unknown format") << QStringList{"site", "a.com", "--format", "xml"};
+        QTest::newRow("format without value") << QStringList{"site", "a.com", "--format"};
+        QTest::newRow("unknown option") << QStringList{"export", "a.com", "--all"};
+        QTest::newRow("export without address") << QStringList{"export"};
+        QTest::newRow("rank without keyword") << QStringList{"rank", "a.com"};
+        QTest::newRow("rank, unknown engine")
+            << QStringList{"rank", "a.com", "k", "--engines", "baidu,altavista"};
+        QTest::newRow("rank, pages the wrong way")
+            << QStringList{"rank", "a.com", "k", "--pages", "5-2"};
+        QTest::newRow("rank, too many per page")
+            << QStringList{"rank", "a.com", "k", "--per-page", "200"};
+        QTest::newRow("rank option for site") << QStringList{"site", "a.com", "--pages", "1-2"};
+    }
+    void badArguments() {
+        QFETCH(QStringList, args);
+        const Run r = runCli(args);
+        QCOMPARE(r.code, int(cli::ExitBadArguments));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains(QStringLiteral("Usage:")), qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("site ADDRESS")));
+        QCOMPARE(m_proxy->requestCount(), 0);
+    }
+
+    void helpAndVersion() {
+        const Run help = runCli({"--help"});
+        QCOMPARE(help.code, int(cli::ExitOk));
+        QVERIFY(help.out.contains(QStringLiteral("export ADDRESS")));
+        QVERIFY(help.out.contains(QStringLiteral("--format")));
+        const Run version = runCli({"--version"});
+        QCOMPARE(version.code, int(cli::ExitOk));
+        QVERIFY(version.out.contains(QStringLiteral(TARNICK_VERSION)));
+    }
+
+    void exportHistory() {
+        const QString path = paths::configPath();
+        writeIni("example.com", "baidusite", ",120,118,118", path);
+        writeIni("example.com", "alexa", "125,130", path);
+        writeIni("example.com", "keyword", "not a figure", path); // keyword settings
+        const Run csv = runCli({"export", "http://example.com"});
+        QCOMPARE(csv.code, int(cli::ExitOk));
+        QCOMPARE(csv.out, QStringLiteral("site,key,name,query,value\r\n"
+                                         "example.com,alexa,Alexa世界排名,1,125\r\n"
+                                         "example.com,alexa,Alexa世界排名,2,130\r\n"
+                                         "example.com,baidusite,百度收录数量,1,120\r\n"
+                                         "example.com,baidusite,百度收录数量,2,118\r\n"
+                                         "example.com,baidusite,百度收录数量,3,118\r\n"));
+        const Run json = runCli({"export", "example.com", "--format", "json"});
+        const QJsonObject history =
+            QJsonDocument::fromJson(json.out.toUtf8()).object().value("history").toObject();
+        QCOMPARE(history.keys(), (QStringList{"alexa", "baidusite"}));
+        QCOMPARE(history.value("baidusite").toArray(), (QJsonArray{"120", "118", "118"}));
+        // A site never queried: the header alone.
+        QCOMPARE(runCli({"export", "other.com"}).out,
+                 QStringLiteral("site,key,name,query,value\r\n"));
+    }
+
+    void commandLineOrWindow_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("commandLine");
+        QTest::newRow("nothing") << QStringList{} << false;
+        QTest::newRow("window options") << QStringList{"-style", "fusion", "-reverse"} << false;
+        QTest::newRow("platform, two dashes") << QStringList{"--platform=offscreen"} << false;
+        QTest::newRow("site") << QStringList{"site", "a.com"} << true;
+        QTest::newRow("help") << QStringList{"--help"} << true;
+        QTest::newRow("unknown option") << QStringList{"--sites"} << true;
+        QTest::newRow("other words start the window") << QStringList{"sitee", "a.com"} << false;
+        QTest::newRow("/update in capitals") << QStringList{"/UPDATE", "x"} << false;
+        QTest::newRow("window option and command")
+            << QStringList{"-style", "fusion", "site", "a.com"} << true;
+    }
+    void commandLineOrWindow() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, commandLine);
+        QCOMPARE(cli::wantsCommandLine(QStringList{"tarnick"} + args), commandLine);
+    }
+
+    // The program itself, with no display at all, as cron starts it: a copy
+    // run in place keeps config.ini beside itself.
+    void programWithoutDisplay() {
+        QTemporaryDir dir;
+        const QString exe = dir.filePath(QStringLiteral("tarnick"));
+        QVERIFY(QFile::copy(QStringLiteral(TARNICK_EXE), exe));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "no_proxy",
+                                 "NO_PROXY", "HTTP_PROXY"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("http_proxy"),
+                   QStringLiteral("http://127.0.0.1:%1").arg(m_proxy->port()));
+
+        auto start = [&](const QStringList& args) {
+            auto* p = new QProcess(this);
+            p->setProcessEnvironment(env);
+            p->start(exe, args);
+            QSignalSpy done(p, &QProcess::finished);
+            // The proxy answers from this process's event loop meanwhile.
+            const bool finished = done.wait(20000);
+            if (!finished) p->kill();
+            return p;
+        };
+        QProcess* site = start({"site", "example.com", "--format", "csv"});
+        QCOMPARE(site->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(site->exitCode(), int(cli::ExitOk));
+        QCOMPARE(parseCsv(QString::fromUtf8(site->readAllStandardOutput())).size(), 19);
+        QCOMPARE(readIni("example.com", "baidusite", dir.filePath("config.ini")),
+                 QStringLiteral(",1234567"));
+
+        QProcess* bad = start({"site"});
+        QCOMPARE(bad->exitCode(), int(cli::ExitBadArguments));
+        QVERIFY(bad->readAllStandardOutput().isEmpty());
+        QVERIFY(QString::fromUtf8(bad->readAllStandardError()).contains("Usage:"));
+    }
+};
+
+QTEST_MAIN(TestCli)
+#include "test_cli.moc"

@@ -1,0 +1,78 @@
+#include "app/ini.h"
+#include "app/paths.h"
+#include "fakedialogs.h"
+#include "site/historyexport.h"
+#include "site/trendchartwindow.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// "导出CSV..." in the trend chart window.
+class TestChartExport : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        paths::init(m_dir.path());
+        const QString ini = paths::configPath();
+        writeIni("common", "urls", "example.com|www.example.com", ini);
+        writeIni("www.example.com", "baidusite", ",120,118,118", ini);
+        writeIni("www.example.com", "alexa", ",50000,48000", ini);
+    }
+
+    void writesTheShownSitesHistory() {
+        FakeDialogs dialogs;
+        TrendChartWindow w;
+        auto* button = w.findChild<QPushButton*>(QStringLiteral("cmdExport"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("导出CSV..."));
+        QStringList suggested;
+        QString answer;
+        w.chooseExportFile = [&](const QString& s) {
+            suggested << s;
+            return answer;
+        };
+
+        // No site chosen yet: nothing to ask.
+        button->click();
+        QVERIFY(suggested.isEmpty());
+
+        w.siteBox()->setCurrentIndex(1);
+        // Cancelled: nothing written.
+        button->click();
+        QCOMPARE(suggested.size(), 1);
+        QVERIFY(suggested[0].endsWith(QStringLiteral("/www.example.com.csv")));
+
+        answer = m_dir.filePath(QStringLiteral("out.csv"));
+        button->click();
+        QFile f(answer);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray csv = f.readAll();
+        QCOMPARE(csv, site::historyCsv(paths::configPath(), QStringLiteral("www.example.com")));
+        QCOMPARE(csv.count("baidusite"), 3);
+        QVERIFY(dialogs.shown.isEmpty());
+
+        // A file that cannot be written is reported.
+        answer = m_dir.filePath(QStringLiteral("missing/out.csv"));
+        button->click();
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(dialogs.shown[0].text.contains(answer));
+    }
+
+    // The button sits in the top row beside "显示", inside the window.
+    void placement() {
+        TrendChartWindow w;
+        w.resize(900, 560);
+        const QRect button = w.findChild<QPushButton*>(QStringLiteral("cmdExport"))->geometry();
+        QVERIFY(!button.intersects(w.showButton()->geometry()));
+        QCOMPARE(button.top(), w.showButton()->geometry().top());
+        QVERIFY(w.rect().contains(button));
+    }
+};
+
+QTEST_MAIN(TestChartExport)
+#include "test_chartexport.moc"
