@@ -1,5 +1,6 @@
 #include "site/engines.h"
 #include "site/parsers.h"
+#include "site/sitequery.h"
 #include "site/slottable.h"
 #include "text/gbk.h"
 
@@ -64,6 +65,29 @@ private slots:
         QCOMPARE(QString::fromLatin1(site::siteSlot(1)->rankKey), QStringLiteral("alexa"));
         QCOMPARE(QString::fromLatin1(site::siteSlot(2)->rankKey), QStringLiteral("sougourank"));
         QCOMPARE(QString::fromLatin1(site::siteSlot(3)->rankKey), QStringLiteral("chinaRank"));
+
+        // The figure list the panel and the command line read is built from
+        // the table: the four ranks in bar order, then each engine's counts.
+        const QVector<site::FigureInfo>& figures = site::figureTable();
+        QCOMPARE(figures.size(), 4 + 2 * site::EngineCount);
+        const QStringList ranks{"Google PageRank", "搜狗评级", "Alexa世界排名",
+                                "ChinaRank中国排名"};
+        const QStringList rankKeys{"ggPR", "sougourank", "alexa", "chinaRank"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(figures[i].rankBox, i);
+            QCOMPARE(figures[i].name, ranks[i]);
+            QCOMPARE(figures[i].key, rankKeys[i]);
+            QCOMPARE(figures[i].lowerIsBetter, i >= 2);
+        }
+        for (int i = 4; i < figures.size(); ++i) {
+            const site::FigureInfo& f = figures[i];
+            QCOMPARE(f.engine, (i - 4) / 2);
+            QCOMPARE(f.element, (i - 4) % 2);
+            QCOMPARE(f.key, f.element == 0 ? siteKeys[f.engine] : linkKeys[f.engine]);
+            QCOMPARE(f.slot, f.element == 0 ? siteSlots[f.engine] : linkSlots[f.engine]);
+            QVERIFY(!f.lowerIsBetter);
+        }
+        QCOMPARE(figures[5].name, QStringLiteral("百度反向链接"));
     }
 
     void countPages_data() {
