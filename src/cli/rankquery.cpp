@@ -6,8 +6,6 @@
 
 namespace cli {
 
-const QString RankConnectFailed = QStringLiteral("查询失败：无法连接");
-
 namespace {
 
 void send(net::SlotGroup* group, int k, const keyword::Request& request) {
@@ -67,7 +65,7 @@ void RankQuery::onStateChanged(int k, int state) {
     if (o.done) return;
     if (state == net::StateError) {
         o.unanswered = true;
-        o.status = RankConnectFailed;
+        o.status = keyword::ConnectFailedText;
         finish(k);
         return;
     }

@@ -130,7 +130,7 @@ void FriendLinksPanel::onCellChanged(int row, int column, const QString& text,
 void FriendLinksPanel::onChecksFinished(bool runtimeMissing) {
     if (!runtimeMissing) return;
     dialogs::Message m;
-    m.text = friendlinks::RuntimeNotice;
+    m.text = site::RuntimeNotice;
     m.caption = dialogs::applicationTitle();
     m.icon = dialogs::Icon::None;
     m.buttons = dialogs::Buttons::YesNo;

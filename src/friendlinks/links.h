@@ -15,13 +15,6 @@ inline const QString LinksBack = QStringLiteral("有");
 inline const QString NoLinkBack = QStringLiteral("  无");
 inline const QString Unreachable = QStringLiteral("无法到达");
 
-// The question shown when the PageRank component could not be used.
-inline const QString RuntimeNotice =
-    QStringLiteral("大概您没有安装.NET Framework 2.0或更高版本。\r\n"
-                   "所以在查询Google PR值的时候遇到了一点问题。\r\n"
-                   "通过下载并安装.NET Framework 2.0或更高版本，可以解决此问题。\r\n\r\n"
-                   "点击“是”将进入下载选项，点击“否”将放弃。");
-
 // The home page's text as the link search reads it: lower case, GBK when the
 // page says so (spaces ignored in that test), and then with every line feed
 // written as CR LF.

@@ -27,7 +27,6 @@ namespace {
 const QString HintText =
     QStringLiteral("点击查询之后，关键词、起止页、每页读取条数和所选搜索引擎会自动为您保存。"
                    "下次选择好地址后，这些项目会自动添加到列表框中。");
-const QString ConnectFailed = QStringLiteral("查询失败：无法连接");
 
 // Places in twips: engine boxes in two columns and four rows, each with its
 // status box to the right.
@@ -340,7 +339,7 @@ void KeywordPanel::onSlotStateChanged(int k, int state) {
     if (state == net::StateError) {
         // No answer will come: say so instead of showing the page forever.
         m_running[size_t(i)] = false;
-        setStatus(i, ConnectFailed, Pending);
+        setStatus(i, keyword::ConnectFailedText, Pending);
         return;
     }
     if (state != net::StateCompleted) return;

@@ -12,6 +12,7 @@ namespace keyword {
 using hosts::Role;
 
 const QString NotFoundText = QStringLiteral("未查询到结果。");
+const QString ConnectFailedText = QStringLiteral("查询失败：无法连接");
 
 QString pendingText(int page) {
     return QStringLiteral("正在查询第 ") + QString::number(page) + QStringLiteral(" 页");

@@ -30,6 +30,8 @@ EngineState startState(int k, const Validation& inputs);
 // Status texts.
 QString pendingText(int page); // "正在查询第 N 页"
 extern const QString NotFoundText;
+// An engine whose request failed at the transport level.
+extern const QString ConnectFailedText;
 
 // The page text of an answer: decoded (GBK when the page says so, else
 // UTF-8), lower case, every line feed a CR LF, every double quote gone.

@@ -24,11 +24,6 @@
 
 namespace {
 
-const QString RuntimeNotice =
-    QStringLiteral("大概您没有安装.NET Framework 2.0或更高版本。\r\n"
-                   "所以在查询Google PR值的时候遇到了一点问题。\r\n"
-                   "通过下载并安装.NET Framework 2.0或更高版本，可以解决此问题。\r\n\r\n"
-                   "点击“是”将进入下载选项，点击“否”将放弃。");
 const QString CountTip = QStringLiteral("点击查看详细信息");
 const QString ChangeTip = QStringLiteral("点击查看近期变化趋势");
 constexpr int MaxRuntimeNotices = 2;
@@ -373,7 +368,7 @@ void SitePanel::runtimeMissing() {
     if (m_runtimeNotices >= MaxRuntimeNotices) return;
     ++m_runtimeNotices;
     dialogs::Message m;
-    m.text = RuntimeNotice;
+    m.text = site::RuntimeNotice;
     m.caption = dialogs::applicationTitle();
     m.icon = dialogs::Icon::None;
     m.buttons = dialogs::Buttons::YesNo;
