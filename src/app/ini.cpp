@@ -3,19 +3,42 @@
 #include "app/dialogs.h"
 #include "text/gbk.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
 // How long a writer waits for another one, and when a lock whose owner is
-// still alive counts as abandoned. A write takes milliseconds.
+// still alive counts as abandoned. A write takes milliseconds. The lock is
+// tried again at short, even intervals: with growing pauses a writer that has
+// waited longest tries least often and loses its turn to newcomers.
 constexpr int LockWaitMs = 5000;
+constexpr int LockRetryMs = 5;
 constexpr int StaleLockMs = 10000;
+
+// The temporary file a write goes to before it replaces the file. Its name
+// ends in ".tmp" so that one a killed writer left behind is recognised.
+const char* const TempSuffix = ".XXXXXX.tmp";
+
+// One GBK decoder for every name and value read; the file is read on the UI
+// thread only, but a decoder per thread costs nothing.
+QString decodeGbk(const char* data, qsizetype size) {
+    thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    return decoder.decode(QByteArrayView(data, size));
+}
 
 // One line of the file. Lines are kept as their raw bytes so that anything
 // the program does not own (comments, foreign sections, bytes that are not
@@ -192,6 +215,32 @@ bool applyWrite(QList<Line>& lines, const QString& section, const QString& key,
     return true;
 }
 
+// Waits for another writer to finish, trying again every few milliseconds up
+// to the limit. A lock that cannot be made at all (no such directory, no
+// permission) fails at once.
+bool acquire(QLockFile& lock) {
+    const QDeadlineTimer deadline(LockWaitMs);
+    for (;;) {
+        if (lock.tryLock(0)) return true;
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) return false;
+        QThread::msleep(LockRetryMs);
+    }
+}
+
+// Temporary files of writers that were killed before they could replace the
+// file. Called under the lock, when no other writer is running.
+void removeStaleTemporaries(const QString& path) {
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    static const QRegularExpression tail(QStringLiteral("^[A-Za-z0-9]{6}\\.tmp$"));
+    const QDir dir = info.absoluteDir();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (name.startsWith(prefix) && tail.match(QStringView(name).mid(prefix.size())).hasMatch())
+            QFile::remove(dir.filePath(name));
+    }
+}
+
 } // namespace
 
 QString readIni(const QString& section, const QString& key, const QString& path) {
@@ -201,15 +250,63 @@ QString readIni(const QString& section, const QString& key, const QString& path)
     if (section.isNull() || key.isNull()) return empty;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return empty;
-    const QList<Line> lines = parse(f.readAll());
-    const int header = findSection(lines, section);
-    if (header < 0) return empty;
-    const int end = sectionEnd(lines, header);
-    for (int i = header + 1; i < end; ++i) {
-        if (lines[i].kind == Line::Key && sameName(lines[i].name, key)) {
-            const QString v = gbk::decode(cutGbk(unquote(lines[i].value), IniReadCap));
-            return v.isNull() ? empty : v;
+
+    // The file is scanned line by line where it lies: only section headers and
+    // the keys of the section asked for are decoded, so a large history costs
+    // one pass over its bytes. Same reading as parse(): the first section of
+    // the name, the first key of the name in it.
+    QByteArray copy;
+    const qint64 size = f.size();
+    const char* data = nullptr;
+    if (size > 0) {
+        if (uchar* mapped = f.map(0, size)) {
+            data = reinterpret_cast<const char*>(mapped);
+        } else {
+            copy = f.readAll();
+            data = copy.constData();
         }
+    }
+    const char* const end = data + (data ? (copy.isNull() ? size : copy.size()) : 0);
+    bool inSection = false;
+    bool sectionSeen = false;
+    for (const char* p = data; p && p < end;) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* lineEnd = nl ? nl : end;
+        const char* next = nl ? nl + 1 : end;
+        // Trimmed as QByteArray::trimmed does.
+        const char* b = p;
+        const char* e = lineEnd;
+        auto blank = [](char c) {
+            return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+        };
+        while (b < e && blank(*b))
+            ++b;
+        while (e > b && blank(e[-1]))
+            --e;
+        p = next;
+        if (b == e || *b == ';' || *b == '#') continue;
+        if (*b == '[') {
+            const Line l = parseLine(QByteArray::fromRawData(b, e - b));
+            if (l.kind != Line::Section) continue; // neither a header nor a key
+            if (sectionSeen) break;                // the first section of the name has ended
+            inSection = sameName(l.name, section);
+            sectionSeen = inSection;
+            continue;
+        }
+        if (!inSection) continue;
+        const char* eq = static_cast<const char*>(std::memchr(b, '=', size_t(e - b)));
+        if (!eq || eq == b) continue;
+        const char* ke = eq;
+        while (ke > b && blank(ke[-1]))
+            --ke;
+        if (!sameName(decodeGbk(b, ke - b), key)) continue;
+        const char* vb = eq + 1;
+        while (vb < e && blank(*vb))
+            ++vb;
+        const QByteArray value = QByteArray::fromRawData(vb, e - vb);
+        const QByteArray stored = cutGbk(unquote(value), IniReadCap);
+        const QString v = decodeGbk(stored.constData(), stored.size());
+        return v.isNull() ? empty : v;
     }
     return empty;
 }
@@ -218,18 +315,23 @@ void writeIni(const QString& section, const QString& key, const QString& value,
               const QString& path) {
     if (section.isNull()) return;
 
+    // The file a link points to is the one rewritten; the link stays.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(StaleLockMs);
-    if (!lock.tryLock(LockWaitMs)) {
+    if (!acquire(lock)) {
         notifyFailedWrite(path);
         return;
     }
+    removeStaleTemporaries(target);
 
     QList<Line> lines;
-    const bool exists = QFileInfo::exists(path);
+    const bool exists = QFileInfo::exists(target);
     if (exists) {
-        makeWritable(path);
-        QFile in(path);
+        makeWritable(target);
+        QFile in(target);
         // Never replace a file whose keys could not be read: they would be lost.
         if (!in.open(QIODevice::ReadOnly)) {
             notifyFailedWrite(path);
@@ -241,12 +343,28 @@ void writeIni(const QString& section, const QString& key, const QString& value,
     if (!applyWrite(lines, section, key, value)) return;
 
     // The new content goes to a sibling temporary file that then replaces the
-    // file in one step: a crash leaves either the old or the new file.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // file in one step: a crash leaves either the old or the new file (and a
+    // temporary file that the next write removes).
+    QTemporaryFile out(target + QLatin1String(TempSuffix));
+    if (!out.open()) {
         notifyFailedWrite(path);
         return;
     }
     const QByteArray data = serialize(lines);
-    if (out.write(data) != data.size() || !out.commit()) notifyFailedWrite(path);
+    const QFile::Permissions keep = exists ? QFile::permissions(target)
+                                           : QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ReadUser | QFile::WriteUser |
+                                                 QFile::ReadGroup | QFile::ReadOther;
+    if (out.write(data) != data.size() || !out.flush() || ::fsync(out.handle()) != 0 ||
+        !out.setPermissions(keep)) {
+        notifyFailedWrite(path);
+        return;
+    }
+    out.close();
+    if (std::rename(QFile::encodeName(out.fileName()).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        notifyFailedWrite(path);
+        return;
+    }
+    out.setAutoRemove(false);
 }
