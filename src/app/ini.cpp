@@ -47,7 +47,8 @@ struct Line {
     enum Kind { Other, Section, Key };
     QByteArray raw;
     Kind kind = Other;
-    QString name;     // section or key name, trimmed, decoded
+    QString name;     // section name, trimmed, decoded
+    QByteArray key;   // key lines: the name, trimmed, as stored (decoded on demand)
     QByteArray value; // key lines: the raw value, trimmed
 };
 
@@ -71,7 +72,7 @@ Line parseLine(const QByteArray& raw) {
     if (eq <= 0) return l;
     // Everything after the first "=" is the value, so values may hold "=".
     l.kind = Line::Key;
-    l.name = gbk::decode(t.left(eq).trimmed());
+    l.key = t.left(eq).trimmed();
     l.value = t.mid(eq + 1).trimmed();
     return l;
 }
@@ -102,6 +103,12 @@ QByteArray serialize(const QList<Line>& lines) {
 
 bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Key names are decoded only in the section a write touches: a file grown by
+// use holds many thousands of keys.
+bool isKey(const Line& line, const QString& key) {
+    return sameName(decodeGbk(line.key.constData(), line.key.size()), key);
 }
 
 // Index of the first section of that name, or -1. When a file holds the same
@@ -185,7 +192,7 @@ bool applyWrite(QList<Line>& lines, const QString& section, const QString& key,
         if (header < 0) return false;
         bool changed = false;
         for (int i = sectionEnd(lines, header) - 1; i > header; --i) {
-            if (lines[i].kind == Line::Key && sameName(lines[i].name, key)) {
+            if (lines[i].kind == Line::Key && isKey(lines[i], key)) {
                 lines.removeAt(i);
                 changed = true;
             }
@@ -203,7 +210,7 @@ bool applyWrite(QList<Line>& lines, const QString& section, const QString& key,
     int lastKey = header;
     for (int i = header + 1; i < end; ++i) {
         if (lines[i].kind != Line::Key) continue;
-        if (sameName(lines[i].name, key)) {
+        if (isKey(lines[i], key)) {
             // The key keeps the spelling it already has in the file.
             const QByteArray t = lines[i].raw.trimmed();
             lines[i] = parseLine(t.left(t.indexOf('=')).trimmed() + '=' + v);
