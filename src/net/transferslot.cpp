@@ -258,7 +258,9 @@ void TransferSlot::onMetaData() {
     if (!reply || sender() != reply || m_finished) return;
     bool ok = false;
     const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
-    m_announcedLength = ok && length >= 0 ? length : -1;
+    // A chunked body's length is its chunks', whatever Content-Length says.
+    const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+    m_announcedLength = ok && length >= 0 && !chunked ? length : -1;
     m_inflater = std::make_unique<Inflater>(reply->rawHeader("Content-Encoding"));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!hasBody(m_requestVerb, status)) return;

@@ -136,6 +136,10 @@ void TestHostileServer::framing_data() {
     QTest::newRow("whole, chunked, then close")
         << head("Transfer-Encoding: chunked\r\nConnection: close\r\n") + chunked(text, 1000, true)
         << false << StateCompleted << text;
+    QTest::newRow("whole, chunked, with a wrong length")
+        << head("Transfer-Encoding: chunked\r\nContent-Length: 99999\r\n") +
+               chunked(text, 1000, true)
+        << false << StateCompleted << text;
     QTest::newRow("whole, no length, ended by close")
         << head("Connection: close\r\n") + text << false << StateCompleted << text;
     QTest::newRow("gzip") << head("Content-Encoding: gzip\r\nContent-Length: " +
