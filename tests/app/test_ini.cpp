@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -384,47 +385,48 @@ private slots:
                  QStringLiteral("1,2,3"));
     }
 
-    // A writer killed between writing its temporary file and putting it in
-    // place leaves that file behind; the next write removes it, and nothing
-    // else beside the settings file.
-    void nextWriteRemovesTemporaryOfKilledWriter() {
-        writeBytes(m_path, largeHistory(16 * 1024 * 1024));
+    // Whatever writers killed at any moment leave beside the file (their
+    // temporary files, a lock), the next write clears away, and nothing else.
+    void nextWriteClearsWhatKilledWritersLeft() {
+        writeBytes(m_path, largeHistory(4 * 1024 * 1024));
         QDir dir(m_dir.path());
-        writeBytes(dir.filePath(QStringLiteral("config.ini.backup")), "[mine]\r\n");
-        writeBytes(dir.filePath(QStringLiteral("config.ini.bak")), "[mine]\r\n");
+        // A temporary file as a writer killed just before putting it in place
+        // leaves it, and files of the user's own that look alike.
+        writeBytes(dir.filePath(QStringLiteral("config.ini.Ab12Cd.tmp")), "[half");
         const QStringList mine = {QStringLiteral("config.ini"), QStringLiteral("config.ini.backup"),
-                                  QStringLiteral("config.ini.bak")};
-        auto leftovers = [&] {
-            QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
-            for (const QString& m : mine)
-                names.removeAll(m);
-            names.removeAll(QStringLiteral("config.ini.lock"));
-            return names;
-        };
-        // Kill writers at varying moments until one dies with its temporary
-        // file written.
-        bool leftOne = false;
-        for (int attempt = 0; attempt < 40 && !leftOne; ++attempt) {
+                                  QStringLiteral("config.ini.bak"),
+                                  QStringLiteral("config.ini.old.tmp")};
+        for (const QString& name : mine.mid(1))
+            writeBytes(dir.filePath(name), "[mine]\r\n");
+
+        for (int attempt = 0; attempt < 5; ++attempt) {
             QProcess writer;
+            // Killed at the first sign of its write, a little later each time.
+            QFileSystemWatcher watcher({m_dir.path()});
+            connect(&watcher, &QFileSystemWatcher::directoryChanged, &writer,
+                    [&] { QTimer::singleShot(attempt * 40, &writer, [&] { writer.kill(); }); });
             writer.start(QStringLiteral(INI_WRITER),
                          {m_path, QStringLiteral("k"), QStringLiteral("0")});
             QVERIFY(writer.waitForStarted());
-            (void)QTest::qWaitFor([&] { return !leftovers().isEmpty(); }, 5000);
-            writer.kill();
-            QVERIFY(writer.waitForFinished());
-            leftOne = !leftovers().isEmpty();
+            (void)QTest::qWaitFor([&] { return writer.state() == QProcess::NotRunning; }, 10000);
+            if (writer.state() != QProcess::NotRunning) {
+                writer.kill();
+                QVERIFY(writer.waitForFinished());
+            }
         }
-        QVERIFY(leftOne);
 
         FakeDialogs dialogs;
         writeIni(QStringLiteral("after"), QStringLiteral("k"), QStringLiteral("v"), m_path);
         QVERIFY(dialogs.shown.isEmpty());
-        QCOMPARE(leftovers(), QStringList());
-        QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+        QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
         names.sort();
-        QCOMPARE(names, mine);
+        QStringList expected = mine;
+        expected.sort();
+        QCOMPARE(names, expected);
         QCOMPARE(readIni(QStringLiteral("after"), QStringLiteral("k"), m_path),
                  QStringLiteral("v"));
+        QCOMPARE(readIni(QStringLiteral("last.example.com"), QStringLiteral("baidu"), m_path),
+                 QStringLiteral("1,2,3"));
         QVERIFY(parsesAsIni(readBytes(m_path)));
     }
 };
