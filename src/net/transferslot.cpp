@@ -47,13 +47,13 @@ void applyHeaderBlock(QNetworkRequest& request, const QString& block) {
     }
 }
 
-// The server answered (whatever its status) as opposed to: no connection,
-// refused, reset, host unknown, cut off before the end of the body.
 // Whether an answer of this status to this verb carries a body at all.
 bool hasBody(const QByteArray& verb, int status) {
     return verb != "HEAD" && status >= 200 && status != 204 && status != 304;
 }
 
+// The server answered (whatever its status) as opposed to: no connection,
+// refused, reset, host unknown, cut off before the end of the body.
 bool isAnswer(QNetworkReply* reply) {
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
     const int e = reply->error();
@@ -261,7 +261,9 @@ void TransferSlot::onMetaData() {
     // A chunked body's length is its chunks', whatever Content-Length says.
     const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
     m_announcedLength = ok && length >= 0 && !chunked ? length : -1;
-    m_inflater = std::make_unique<Inflater>(reply->rawHeader("Content-Encoding"));
+    // Set up once, before the first byte: a decoder midway must keep its state.
+    if (!m_inflater || m_wireBytes == 0)
+        m_inflater = std::make_unique<Inflater>(reply->rawHeader("Content-Encoding"));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!hasBody(m_requestVerb, status)) return;
     // A body announced beyond the cap is not waited for.
