@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "text/gbk.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cerrno>
+
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -222,14 +226,78 @@ bool applyWrite(QList<Line>& lines, const QString& section, const QString& key,
     return true;
 }
 
-// Waits for another writer to finish, trying again every few milliseconds up
-// to the limit. A lock that cannot be made at all (no such directory, no
-// permission) fails at once.
-bool acquire(QLockFile& lock) {
+// A writer that finds the lock taken leaves a ticket beside it,
+// "<lock>.wait-<arrival ms>-<pid>", until it has the lock or gives up. Whoever
+// gets the lock while an earlier-arrived writer is still waiting hands it on,
+// so the writer that has waited longest goes next and a newcomer (or the
+// writer that just finished) cannot take its turn again and again.
+struct Ticket {
+    qint64 arrival = 0;
+    qint64 pid = 0;
+    bool before(const Ticket& o) const {
+        return arrival < o.arrival || (arrival == o.arrival && pid < o.pid);
+    }
+};
+
+QString ticketPrefix(const QString& lockPath) {
+    return QFileInfo(lockPath).fileName() + QStringLiteral(".wait-");
+}
+
+// Whether a live writer that arrived before me is waiting. Tickets of writers
+// that died, or that waited far longer than anyone may, are removed.
+bool earlierWriterWaits(const QString& lockPath, const Ticket& me) {
+    const QFileInfo info(lockPath);
+    const QDir dir = info.absoluteDir();
+    const QString prefix = ticketPrefix(lockPath);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QStringList names =
+        dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    bool waits = false;
+    for (const QString& name : names) {
+        const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('-'));
+        Ticket other;
+        bool okA = false;
+        bool okP = false;
+        other.arrival = parts.value(0).toLongLong(&okA);
+        other.pid = parts.value(1).toLongLong(&okP);
+        if (!okA || !okP || parts.size() != 2) continue;
+        if (other.pid == me.pid) continue;
+        const bool dead = other.pid <= 0 || (::kill(pid_t(other.pid), 0) != 0 && errno == ESRCH);
+        if (dead || now - other.arrival > 2 * LockWaitMs) {
+            QFile::remove(dir.filePath(name));
+            continue;
+        }
+        if (other.before(me)) waits = true;
+    }
+    return waits;
+}
+
+// Waits for other writers, trying again every few milliseconds up to the
+// limit, in order of arrival. A lock that cannot be made at all (no such
+// directory, no permission) fails at once.
+bool acquire(QLockFile& lock, const QString& lockPath) {
     const QDeadlineTimer deadline(LockWaitMs);
+    const Ticket me{QDateTime::currentMSecsSinceEpoch(), qint64(::getpid())};
+    QString ticket; // the file, once I wait
+    auto done = [&](bool result) {
+        if (!ticket.isEmpty()) QFile::remove(ticket);
+        return result;
+    };
     for (;;) {
-        if (lock.tryLock(0)) return true;
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) return false;
+        if (lock.tryLock(0)) {
+            if (!earlierWriterWaits(lockPath, me)) return done(true);
+            lock.unlock(); // not my turn yet
+        } else if (lock.error() != QLockFile::LockFailedError) {
+            return done(false);
+        }
+        if (ticket.isEmpty()) {
+            ticket = QFileInfo(lockPath).absoluteDir().filePath(
+                ticketPrefix(lockPath) +
+                QStringLiteral("%1-%2").arg(me.arrival, 16, 10, QLatin1Char('0')).arg(me.pid));
+            QFile f(ticket);
+            if (!f.open(QIODevice::WriteOnly)) ticket.clear();
+        }
+        if (deadline.hasExpired()) return done(false);
         QThread::msleep(LockRetryMs);
     }
 }
@@ -326,9 +394,10 @@ void writeIni(const QString& section, const QString& key, const QString& value,
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
 
-    QLockFile lock(path + QStringLiteral(".lock"));
+    const QString lockPath = path + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(StaleLockMs);
-    if (!acquire(lock)) {
+    if (!acquire(lock, lockPath)) {
         notifyFailedWrite(path);
         return;
     }
