@@ -10,7 +10,8 @@
 // Writes go to a sibling temporary file that replaces the file, under a lock
 // file, so a crash or a second instance never leaves the file half-written;
 // the temporary file of a writer killed midway is removed by the next write.
-// A writer waits up to 5 s for another one, trying every few milliseconds.
+// A writer waits up to 5 s for others, trying every few milliseconds, and
+// writers take their turns in the order they arrived.
 
 // Longest value a read returns, in GBK bytes.
 constexpr int IniReadCap = 10239;
