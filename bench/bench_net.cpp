@@ -1,13 +1,28 @@
-// Page text decoding speed.
+// Page text decoding speed and the memory a transfer may take.
 //  - BM_GbkDecode: a bare GBK decode of a 1 MB GBK page, the floor.
 //  - BM_PageText: pageText on the same page (the charset probe finds
 //    "charset=gb2312" in its META tag), with and without ignoring spaces.
-//    Goal: within 3 x BM_GbkDecode.
+//    Goal: within 3 x BM_GbkDecode; goal_ratio is the time over 3 x the
+//    decode (below 1 meets it).
 //  - BM_PageTextUtf8: pageText on a 1 MB UTF-8 page, for comparison.
+//  - BM_HugeBody: a loopback server sends a 300 MB body without a length to a
+//    transfer slot. Goal: resident memory stays under 100 MB (the body cap
+//    ends the transfer); goal_ratio is the peak resident size during the
+//    transfer over 100 MB.
 #include "net/transferslot.h"
 #include "text/gbk.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkProxy>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -46,14 +61,32 @@ void BM_GbkDecode(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * page.size());
 }
 
+// Nanoseconds per call of f, over enough calls to take about 200 ms.
+template <typename F> double nsPerCall(F f) {
+    QElapsedTimer timer;
+    timer.start();
+    int n = 0;
+    while (timer.elapsed() < 200) {
+        f();
+        ++n;
+    }
+    return double(timer.nsecsElapsed()) / n;
+}
+
 void BM_PageText(benchmark::State& state) {
     const QByteArray& page = gbkPage();
     const bool ignoreSpaces = state.range(0) != 0;
+    const double floorNs = nsPerCall([&] { benchmark::DoNotOptimize(gbk::decode(page)); });
     bool wasGbk = false;
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(net::pageText(page, ignoreSpaces, &wasGbk));
+    const double ns = double(timer.nsecsElapsed()) / double(state.iterations());
     if (!wasGbk) state.SkipWithError("the probe missed the GBK page");
     state.SetBytesProcessed(state.iterations() * page.size());
+    state.counters["x_gbk_decode"] = ns / floorNs;
+    state.counters["goal_ratio"] = ns / (3 * floorNs);
 }
 
 void BM_PageTextUtf8(benchmark::State& state) {
@@ -63,10 +96,77 @@ void BM_PageTextUtf8(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * page.size());
 }
 
+// Peak resident size since the last reset, in MB.
+double peakResidentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
+void resetPeakResident() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+void BM_HugeBody(benchmark::State& state) {
+    const qint64 total = 300LL * 1024 * 1024;
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = server.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        auto left = std::make_shared<qint64>(total);
+        auto more = [s, left] {
+            static const QByteArray block(64 * 1024, 'y');
+            while (*left > 0 && s->bytesToWrite() < 1024 * 1024) {
+                s->write(block);
+                *left -= block.size();
+            }
+            if (*left <= 0 && s->bytesToWrite() == 0) s->disconnectFromHost();
+        };
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, more] {
+            if (s->property("answered").toBool() || !s->readAll().contains("\r\n\r\n")) return;
+            s->setProperty("answered", true);
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+            more();
+        });
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, more);
+    });
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.serverPort()));
+
+    double peak = 0;
+    for (auto _ : state) {
+        resetPeakResident();
+        net::TransferSlot slot(7);
+        QSignalSpy spy(&slot, &net::TransferSlot::stateChanged);
+        slot.issue(QStringLiteral("http://www.example.com/huge"));
+        if (!spy.wait(120000))
+            state.SkipWithError("no end of the transfer");
+        else if (spy[0][1].toInt() != net::StateError)
+            state.SkipWithError("not ended by the cap");
+        peak = qMax(peak, peakResidentMb());
+    }
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["goal_ratio"] = peak / 100.0;
+}
+
 } // namespace
 
 BENCHMARK(BM_GbkDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageTextUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HugeBody)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv); // the transfer needs an event loop
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,19 +3,46 @@
 #include "app/dialogs.h"
 #include "text/gbk.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <cstdio>
+#include <cstring>
+
+#include <cerrno>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
 // How long a writer waits for another one, and when a lock whose owner is
-// still alive counts as abandoned. A write takes milliseconds.
+// still alive counts as abandoned. A write takes milliseconds. The lock is
+// tried again at short, even intervals: with growing pauses a writer that has
+// waited longest tries least often and loses its turn to newcomers.
 constexpr int LockWaitMs = 5000;
+constexpr int LockRetryMs = 5;
 constexpr int StaleLockMs = 10000;
+
+// The temporary file a write goes to before it replaces the file. Its name
+// ends in ".tmp" so that one a killed writer left behind is recognised.
+const char* const TempSuffix = ".XXXXXX.tmp";
+
+// One GBK decoder for every name and value read; the file is read on the UI
+// thread only, but a decoder per thread costs nothing.
+QString decodeGbk(const char* data, qsizetype size) {
+    thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    return decoder.decode(QByteArrayView(data, size));
+}
 
 // One line of the file. Lines are kept as their raw bytes so that anything
 // the program does not own (comments, foreign sections, bytes that are not
@@ -24,7 +51,8 @@ struct Line {
     enum Kind { Other, Section, Key };
     QByteArray raw;
     Kind kind = Other;
-    QString name;     // section or key name, trimmed, decoded
+    QString name;     // section name, trimmed, decoded
+    QByteArray key;   // key lines: the name, trimmed, as stored (decoded on demand)
     QByteArray value; // key lines: the raw value, trimmed
 };
 
@@ -48,7 +76,7 @@ Line parseLine(const QByteArray& raw) {
     if (eq <= 0) return l;
     // Everything after the first "=" is the value, so values may hold "=".
     l.kind = Line::Key;
-    l.name = gbk::decode(t.left(eq).trimmed());
+    l.key = t.left(eq).trimmed();
     l.value = t.mid(eq + 1).trimmed();
     return l;
 }
@@ -79,6 +107,12 @@ QByteArray serialize(const QList<Line>& lines) {
 
 bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Key names are decoded only in the section a write touches: a file grown by
+// use holds many thousands of keys.
+bool isKey(const Line& line, const QString& key) {
+    return sameName(decodeGbk(line.key.constData(), line.key.size()), key);
 }
 
 // Index of the first section of that name, or -1. When a file holds the same
@@ -162,7 +196,7 @@ bool applyWrite(QList<Line>& lines, const QString& section, const QString& key,
         if (header < 0) return false;
         bool changed = false;
         for (int i = sectionEnd(lines, header) - 1; i > header; --i) {
-            if (lines[i].kind == Line::Key && sameName(lines[i].name, key)) {
+            if (lines[i].kind == Line::Key && isKey(lines[i], key)) {
                 lines.removeAt(i);
                 changed = true;
             }
@@ -180,7 +214,7 @@ bool applyWrite(QList<Line>& lines, const QString& section, const QString& key,
     int lastKey = header;
     for (int i = header + 1; i < end; ++i) {
         if (lines[i].kind != Line::Key) continue;
-        if (sameName(lines[i].name, key)) {
+        if (isKey(lines[i], key)) {
             // The key keeps the spelling it already has in the file.
             const QByteArray t = lines[i].raw.trimmed();
             lines[i] = parseLine(t.left(t.indexOf('=')).trimmed() + '=' + v);
@@ -192,6 +226,96 @@ bool applyWrite(QList<Line>& lines, const QString& section, const QString& key,
     return true;
 }
 
+// A writer that finds the lock taken leaves a ticket beside it,
+// "<lock>.wait-<arrival ms>-<pid>", until it has the lock or gives up. Whoever
+// gets the lock while an earlier-arrived writer is still waiting hands it on,
+// so the writer that has waited longest goes next and a newcomer (or the
+// writer that just finished) cannot take its turn again and again.
+struct Ticket {
+    qint64 arrival = 0;
+    qint64 pid = 0;
+    bool before(const Ticket& o) const {
+        return arrival < o.arrival || (arrival == o.arrival && pid < o.pid);
+    }
+};
+
+QString ticketPrefix(const QString& lockPath) {
+    return QFileInfo(lockPath).fileName() + QStringLiteral(".wait-");
+}
+
+// Whether a live writer that arrived before me is waiting. Tickets of writers
+// that died, or that waited far longer than anyone may, are removed.
+bool earlierWriterWaits(const QString& lockPath, const Ticket& me) {
+    const QFileInfo info(lockPath);
+    const QDir dir = info.absoluteDir();
+    const QString prefix = ticketPrefix(lockPath);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QStringList names =
+        dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    bool waits = false;
+    for (const QString& name : names) {
+        const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('-'));
+        Ticket other;
+        bool okA = false;
+        bool okP = false;
+        other.arrival = parts.value(0).toLongLong(&okA);
+        other.pid = parts.value(1).toLongLong(&okP);
+        if (!okA || !okP || parts.size() != 2) continue;
+        if (other.pid == me.pid) continue;
+        const bool dead = other.pid <= 0 || (::kill(pid_t(other.pid), 0) != 0 && errno == ESRCH);
+        if (dead || now - other.arrival > 2 * LockWaitMs) {
+            QFile::remove(dir.filePath(name));
+            continue;
+        }
+        if (other.before(me)) waits = true;
+    }
+    return waits;
+}
+
+// Waits for other writers, trying again every few milliseconds up to the
+// limit, in order of arrival. A lock that cannot be made at all (no such
+// directory, no permission) fails at once.
+bool acquire(QLockFile& lock, const QString& lockPath) {
+    const QDeadlineTimer deadline(LockWaitMs);
+    const Ticket me{QDateTime::currentMSecsSinceEpoch(), qint64(::getpid())};
+    QString ticket; // the file, once I wait
+    auto done = [&](bool result) {
+        if (!ticket.isEmpty()) QFile::remove(ticket);
+        return result;
+    };
+    for (;;) {
+        if (lock.tryLock(0)) {
+            if (!earlierWriterWaits(lockPath, me)) return done(true);
+            lock.unlock(); // not my turn yet
+        } else if (lock.error() != QLockFile::LockFailedError) {
+            return done(false);
+        }
+        if (ticket.isEmpty()) {
+            ticket = QFileInfo(lockPath).absoluteDir().filePath(
+                ticketPrefix(lockPath) +
+                QStringLiteral("%1-%2").arg(me.arrival, 16, 10, QLatin1Char('0')).arg(me.pid));
+            QFile f(ticket);
+            if (!f.open(QIODevice::WriteOnly)) ticket.clear();
+        }
+        if (deadline.hasExpired()) return done(false);
+        QThread::msleep(LockRetryMs);
+    }
+}
+
+// Temporary files of writers that were killed before they could replace the
+// file. Called under the lock, when no other writer is running.
+void removeStaleTemporaries(const QString& path) {
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    static const QRegularExpression tail(QStringLiteral("^[A-Za-z0-9]{6}\\.tmp$"));
+    const QDir dir = info.absoluteDir();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (name.startsWith(prefix) && tail.match(QStringView(name).mid(prefix.size())).hasMatch())
+            QFile::remove(dir.filePath(name));
+    }
+}
+
 } // namespace
 
 QString readIni(const QString& section, const QString& key, const QString& path) {
@@ -201,15 +325,63 @@ QString readIni(const QString& section, const QString& key, const QString& path)
     if (section.isNull() || key.isNull()) return empty;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return empty;
-    const QList<Line> lines = parse(f.readAll());
-    const int header = findSection(lines, section);
-    if (header < 0) return empty;
-    const int end = sectionEnd(lines, header);
-    for (int i = header + 1; i < end; ++i) {
-        if (lines[i].kind == Line::Key && sameName(lines[i].name, key)) {
-            const QString v = gbk::decode(cutGbk(unquote(lines[i].value), IniReadCap));
-            return v.isNull() ? empty : v;
+
+    // The file is scanned line by line where it lies: only section headers and
+    // the keys of the section asked for are decoded, so a large history costs
+    // one pass over its bytes. Same reading as parse(): the first section of
+    // the name, the first key of the name in it.
+    QByteArray copy;
+    const qint64 size = f.size();
+    const char* data = nullptr;
+    if (size > 0) {
+        if (uchar* mapped = f.map(0, size)) {
+            data = reinterpret_cast<const char*>(mapped);
+        } else {
+            copy = f.readAll();
+            data = copy.constData();
         }
+    }
+    const char* const end = data + (data ? (copy.isNull() ? size : copy.size()) : 0);
+    bool inSection = false;
+    bool sectionSeen = false;
+    for (const char* p = data; p && p < end;) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* lineEnd = nl ? nl : end;
+        const char* next = nl ? nl + 1 : end;
+        // Trimmed as QByteArray::trimmed does.
+        const char* b = p;
+        const char* e = lineEnd;
+        auto blank = [](char c) {
+            return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+        };
+        while (b < e && blank(*b))
+            ++b;
+        while (e > b && blank(e[-1]))
+            --e;
+        p = next;
+        if (b == e || *b == ';' || *b == '#') continue;
+        if (*b == '[') {
+            const Line l = parseLine(QByteArray::fromRawData(b, e - b));
+            if (l.kind != Line::Section) continue; // neither a header nor a key
+            if (sectionSeen) break;                // the first section of the name has ended
+            inSection = sameName(l.name, section);
+            sectionSeen = inSection;
+            continue;
+        }
+        if (!inSection) continue;
+        const char* eq = static_cast<const char*>(std::memchr(b, '=', size_t(e - b)));
+        if (!eq || eq == b) continue;
+        const char* ke = eq;
+        while (ke > b && blank(ke[-1]))
+            --ke;
+        if (!sameName(decodeGbk(b, ke - b), key)) continue;
+        const char* vb = eq + 1;
+        while (vb < e && blank(*vb))
+            ++vb;
+        const QByteArray value = QByteArray::fromRawData(vb, e - vb);
+        const QByteArray stored = cutGbk(unquote(value), IniReadCap);
+        const QString v = decodeGbk(stored.constData(), stored.size());
+        return v.isNull() ? empty : v;
     }
     return empty;
 }
@@ -218,18 +390,24 @@ void writeIni(const QString& section, const QString& key, const QString& value,
               const QString& path) {
     if (section.isNull()) return;
 
-    QLockFile lock(path + QStringLiteral(".lock"));
+    // The file a link points to is the one rewritten; the link stays.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+
+    const QString lockPath = path + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(StaleLockMs);
-    if (!lock.tryLock(LockWaitMs)) {
+    if (!acquire(lock, lockPath)) {
         notifyFailedWrite(path);
         return;
     }
+    removeStaleTemporaries(target);
 
     QList<Line> lines;
-    const bool exists = QFileInfo::exists(path);
+    const bool exists = QFileInfo::exists(target);
     if (exists) {
-        makeWritable(path);
-        QFile in(path);
+        makeWritable(target);
+        QFile in(target);
         // Never replace a file whose keys could not be read: they would be lost.
         if (!in.open(QIODevice::ReadOnly)) {
             notifyFailedWrite(path);
@@ -241,12 +419,28 @@ void writeIni(const QString& section, const QString& key, const QString& value,
     if (!applyWrite(lines, section, key, value)) return;
 
     // The new content goes to a sibling temporary file that then replaces the
-    // file in one step: a crash leaves either the old or the new file.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // file in one step: a crash leaves either the old or the new file (and a
+    // temporary file that the next write removes).
+    QTemporaryFile out(target + QLatin1String(TempSuffix));
+    if (!out.open()) {
         notifyFailedWrite(path);
         return;
     }
     const QByteArray data = serialize(lines);
-    if (out.write(data) != data.size() || !out.commit()) notifyFailedWrite(path);
+    const QFile::Permissions keep = exists ? QFile::permissions(target)
+                                           : QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ReadUser | QFile::WriteUser |
+                                                 QFile::ReadGroup | QFile::ReadOther;
+    if (out.write(data) != data.size() || !out.flush() || ::fsync(out.handle()) != 0 ||
+        !out.setPermissions(keep)) {
+        notifyFailedWrite(path);
+        return;
+    }
+    out.close();
+    if (std::rename(QFile::encodeName(out.fileName()).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        notifyFailedWrite(path);
+        return;
+    }
+    out.setAutoRemove(false);
 }

@@ -8,7 +8,10 @@
 // the key; an empty but non-null text is stored as an empty value. Lines the
 // program does not own (comments, other sections) are kept on every write.
 // Writes go to a sibling temporary file that replaces the file, under a lock
-// file, so a crash or a second instance never leaves the file half-written.
+// file, so a crash or a second instance never leaves the file half-written;
+// the temporary file of a writer killed midway is removed by the next write.
+// A writer waits up to 5 s for others, trying every few milliseconds, and
+// writers take their turns in the order they arrived.
 
 // Longest value a read returns, in GBK bytes.
 constexpr int IniReadCap = 10239;

@@ -1,5 +1,6 @@
 #include "net/transferslot.h"
 
+#include "net/inflater.h"
 #include "text/gbk.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,11 @@ void applyHeaderBlock(QNetworkRequest& request, const QString& block) {
     }
 }
 
+// Whether an answer of this status to this verb carries a body at all.
+bool hasBody(const QByteArray& verb, int status) {
+    return verb != "HEAD" && status >= 200 && status != 204 && status != 304;
+}
+
 // The server answered (whatever its status) as opposed to: no connection,
 // refused, reset, host unknown, cut off before the end of the body.
 bool isAnswer(QNetworkReply* reply) {
@@ -65,6 +71,8 @@ TransferSlot::TransferSlot(int index, QObject* parent)
     : QObject(parent), m_index(index), m_textDecoder("GBK") {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &TransferSlot::onTimeout);
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &TransferSlot::onTimeout);
 }
 
 TransferSlot::~TransferSlot() {
@@ -87,6 +95,7 @@ bool TransferSlot::issue(const QString& url, const QString& method, const QByteA
                          const QString& headerBlock) {
     if (isBusy()) return false;
     m_timer.stop();
+    m_deadline.stop();
     dropReply();
     ++m_generation;
     m_finished = false;
@@ -97,6 +106,8 @@ bool TransferSlot::issue(const QString& url, const QString& method, const QByteA
     m_headerBlock = headerBlock;
     m_redirects = 0;
     const QByteArray verb = method.trimmed().toUpper().toLatin1();
+    // The deadline covers the whole transfer, redirects included.
+    if (m_deadlineMs > 0) m_deadline.start(m_deadlineMs);
     send(requestUrl(url), verb.isEmpty() ? QByteArrayLiteral("GET") : verb, body);
     return true;
 }
@@ -111,6 +122,18 @@ void TransferSlot::send(const QUrl& url, const QByteArray& verb, const QByteArra
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     applyHeaderBlock(request, m_headerBlock);
+    // Naming the encodings ourselves keeps the manager from decoding them: it
+    // hands over the body as sent, so its length can be checked against
+    // Content-Length and a broken or oversized stream is caught here.
+    if (!request.hasRawHeader("Accept-Encoding"))
+        request.setRawHeader("Accept-Encoding", "gzip, deflate");
+
+    m_body.clear();
+    m_readPos = 0;
+    m_wireBytes = 0;
+    m_announcedLength = -1;
+    m_inflater.reset();
+    m_bodyFailed = false;
 
     QNetworkReply* reply = nullptr;
     if (verb == "GET")
@@ -123,6 +146,11 @@ void TransferSlot::send(const QUrl& url, const QByteArray& verb, const QByteArra
     m_requestVerb = verb;
     m_requestBody = body;
 
+    // Read as it arrives, so that the manager holds little and the cap applies
+    // to what is kept rather than to what was received in the end.
+    reply->setReadBufferSize(1024 * 1024);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &TransferSlot::onMetaData);
+    connect(reply, &QNetworkReply::readyRead, this, &TransferSlot::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &TransferSlot::onFinished);
     // The time-out counts from the last sign of life.
     auto progress = [this] {
@@ -136,6 +164,7 @@ void TransferSlot::send(const QUrl& url, const QByteArray& verb, const QByteArra
 
 void TransferSlot::cancel() {
     m_timer.stop();
+    m_deadline.stop();
     ++m_generation;
     dropReply();
     m_finished = false;
@@ -173,6 +202,8 @@ QString TransferSlot::getChunkText() {
 void TransferSlot::onFinished() {
     QNetworkReply* reply = m_reply;
     if (!reply || sender() != reply || m_finished) return;
+    onReadyRead();                              // whatever is still buffered
+    if (m_finished || m_reply != reply) return; // the cap was passed
     m_timer.stop();
     bool answered = isAnswer(reply);
 
@@ -206,22 +237,87 @@ void TransferSlot::onFinished() {
         }
     }
 
+    // The manager does not always report a connection that broke mid-body,
+    // so the body is checked against what its framing promised.
+    if (answered && hasBody(m_requestVerb, status)) {
+        if (m_bodyFailed || (m_announcedLength >= 0 && m_wireBytes < m_announcedLength) ||
+            (m_inflater && !m_inflater->isComplete()))
+            answered = false;
+    }
+
+    m_deadline.stop();
     m_finished = true;
-    m_body = answered ? reply->readAll() : QByteArray();
+    if (!answered) m_body = QByteArray();
     m_readPos = 0;
     // A handler may cancel, reissue or even delete this slot: touch nothing after.
     emit stateChanged(m_index, answered ? StateCompleted : StateError);
 }
 
-void TransferSlot::onTimeout() {
+void TransferSlot::onMetaData() {
+    QNetworkReply* reply = m_reply;
+    if (!reply || sender() != reply || m_finished) return;
+    bool ok = false;
+    const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    // A chunked body's length is its chunks', whatever Content-Length says.
+    const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+    m_announcedLength = ok && length >= 0 && !chunked ? length : -1;
+    // Set up once, before the first byte: a decoder midway must keep its state.
+    if (!m_inflater || m_wireBytes == 0)
+        m_inflater = std::make_unique<Inflater>(reply->rawHeader("Content-Encoding"));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!hasBody(m_requestVerb, status)) return;
+    // A body announced beyond the cap is not waited for.
+    if (m_inflater->isIdentity() && m_announcedLength > m_maxBodyBytes) fail();
+}
+
+void TransferSlot::onReadyRead() {
     QNetworkReply* reply = m_reply;
     if (!reply || m_finished) return;
+    if (!m_inflater) m_inflater = std::make_unique<Inflater>(reply->rawHeader("Content-Encoding"));
+    // Always drained: the manager stops reading the connection while its
+    // buffer is full.
+    const QByteArray data = reply->readAll();
+    if (data.isEmpty()) return;
+    m_wireBytes += data.size();
+    if (m_bodyFailed) return;
+    switch (m_inflater->feed(data, m_body, m_maxBodyBytes)) {
+    case Inflater::Result::Ok:
+    case Inflater::Result::Done:
+        break;
+    case Inflater::Result::Failed: {
+        // The body of a redirect is never read, so a broken one does not
+        // matter; any other ends here.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400) {
+            m_bodyFailed = true;
+            m_body = QByteArray();
+        } else {
+            fail();
+        }
+        break;
+    }
+    case Inflater::Result::OverLimit:
+        fail();
+        break;
+    }
+}
+
+void TransferSlot::fail() {
+    QNetworkReply* reply = m_reply;
+    if (!reply || m_finished) return;
+    m_timer.stop();
+    m_deadline.stop();
     disconnect(reply, nullptr, this, nullptr);
     reply->abort();
     m_finished = true;
-    m_body.clear();
+    m_body = QByteArray();
     m_readPos = 0;
+    // A handler may cancel, reissue or even delete this slot: touch nothing after.
     emit stateChanged(m_index, StateError);
+}
+
+void TransferSlot::onTimeout() {
+    fail();
 }
 
 void TransferSlot::dropReply() {

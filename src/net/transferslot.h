@@ -9,11 +9,15 @@
 #include <QTimer>
 #include <QVector>
 
+#include <memory>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QUrl;
 
 namespace net {
+
+class Inflater;
 
 // Transfer states a completion handler acts on.
 constexpr int StateError = 11;     // no answer: refused, reset, host unknown, time-out
@@ -26,7 +30,11 @@ QNetworkAccessManager* manager();
 // issued while the slot is busy is refused and nothing is sent. When the
 // transfer ends, stateChanged(index, 12) or stateChanged(index, 11) arrives on
 // the UI thread; after cancel() nothing arrives. After state 12 the body is
-// read with the chunk readers until one comes back empty. Redirects are
+// read with the chunk readers until one comes back empty. State 12 always
+// carries the whole body: one shorter than its Content-Length, a chunked body
+// without its last chunk, a body whose gzip or deflate encoding does not
+// decode, one beyond maxBodyBytes() and a transfer past its deadline all end
+// in state 11 with nothing to read. Redirects are
 // followed (at most MaxRedirects, never from https down to http) with the same
 // header lines; 301/302/303 turn a POST into a GET.
 class TransferSlot : public QObject {
@@ -71,6 +79,21 @@ public:
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
 
+    // Whole-transfer deadline, redirects included: a server that trickles a
+    // byte now and then never trips the time-out above but ends here in
+    // state 11. 0 turns it off (a large download on a slow line).
+    void setDeadlineMs(int ms) { m_deadlineMs = ms; }
+    int deadlineMs() const { return m_deadlineMs; }
+
+    // Largest body kept, counted after decompression; a longer one ends the
+    // transfer in state 11 and its memory is given back. Downloads of
+    // installers raise it.
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
+    qint64 maxBodyBytes() const { return m_maxBodyBytes; }
+
+    static constexpr int DefaultDeadlineMs = 5 * 60 * 1000;
+    static constexpr qint64 DefaultMaxBodyBytes = 16 * 1024 * 1024;
+
     // Chunk size the readers hand out; only the whole body matters.
     static constexpr qsizetype ChunkSize = 16 * 1024;
     // Redirects followed for one request; one more ends the transfer in state 11.
@@ -81,8 +104,12 @@ signals:
 
 private:
     void send(const QUrl& url, const QByteArray& verb, const QByteArray& body);
+    void onMetaData();
+    void onReadyRead();
     void onFinished();
     void onTimeout();
+    // Ends the running transfer in state 11, its body given back.
+    void fail();
     void dropReply();
 
     int m_index;
@@ -93,7 +120,17 @@ private:
     qsizetype m_readPos = 0;
     QStringDecoder m_textDecoder;
     QTimer m_timer;
+    QTimer m_deadline;
+    // The answer being received: bytes as they came over the wire (after
+    // de-chunking), what its Content-Length promised, and the decoder of its
+    // Content-Encoding.
+    qint64 m_wireBytes = 0;
+    qint64 m_announcedLength = -1;
+    std::unique_ptr<Inflater> m_inflater;
+    bool m_bodyFailed = false;
     int m_timeoutMs = 60000;
+    int m_deadlineMs = DefaultDeadlineMs;
+    qint64 m_maxBodyBytes = DefaultMaxBodyBytes;
     quint64 m_generation = 0;
     // The request as issued, sent again to a redirect's target.
     QString m_headerBlock;

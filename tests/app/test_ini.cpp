@@ -3,12 +3,17 @@
 #include "files.h"
 #include "text/gbk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -26,6 +31,19 @@ bool parsesAsIni(const QByteArray& data) {
         if (!line.match(gbk::decode(l)).hasMatch()) return false;
     }
     return true;
+}
+
+// About size bytes of site histories, the way a file grows with use; the
+// last site's section holds a known value.
+QByteArray largeHistory(qsizetype size) {
+    QByteArray out = "[common]\r\nurls=www.a.com|www.b.com\r\n";
+    const QByteArray history = "baidu=" + QByteArray("1024,").repeated(39) + "1024\r\n" +
+                               "google=" + QByteArray("88,").repeated(60) + "88\r\n";
+    int site = 0;
+    while (out.size() < size)
+        out += "[site" + QByteArray::number(site++) + ".com]\r\n" + history;
+    out += "[last.example.com]\r\nbaidu=1,2,3\r\n";
+    return out;
 }
 
 } // namespace
@@ -163,6 +181,24 @@ private slots:
         QTest::newRow("missing section") << QByteArray("[a]\r\nk=1\r\n") << "b"
                                          << "k"
                                          << "";
+        QTest::newRow("unclosed bracket line is no header")
+            << QByteArray("[a]\r\n[oops=1\r\nk=2\r\n") << "a"
+            << "k"
+            << "2";
+        QTest::newRow("comment and blank lines inside the section")
+            << QByteArray("[a]\r\n; k=0\r\n\r\n# x\r\nk = 1\r\n") << "a"
+            << "k"
+            << "1";
+        QTest::newRow("GBK trail byte ] in a section name")
+            << gbk::encode(QStringLiteral("[乗]\r\nk=v\r\n")) << QStringLiteral("乗") << "k"
+            << "v";
+        QTest::newRow("Chinese key and value")
+            << gbk::encode(QStringLiteral("[历史]\r\n关键词=站长 工具\r\n"))
+            << QStringLiteral("历史") << QStringLiteral("关键词") << QStringLiteral("站长 工具");
+        QTest::newRow("key with only blanks before =")
+            << QByteArray("[a]\r\n  =1\r\nk=2\r\n") << "a"
+            << "k"
+            << "2";
     }
     void readsWhatOthersWrote() {
         QFETCH(QByteArray, file);
@@ -305,24 +341,82 @@ private slots:
                  QStringLiteral("v"));
     }
 
-    void twoWritersLoseNoKey() {
-        const int n = 60;
-        QProcess a;
-        QProcess b;
-        const QString count = QString::number(n);
-        a.start(QStringLiteral(INI_WRITER), {m_path, QStringLiteral("a"), count});
-        b.start(QStringLiteral(INI_WRITER), {m_path, QStringLiteral("b"), count});
-        QVERIFY(a.waitForFinished(120000));
-        QVERIFY(b.waitForFinished(120000));
-        QCOMPARE(a.exitCode(), 0); // no write failed
-        QCOMPARE(b.exitCode(), 0);
-        for (int i = 0; i < n; ++i) {
-            for (const QString& p : {QStringLiteral("a"), QStringLiteral("b")}) {
-                const QString key = p + QString::number(i);
+    // Writers in separate processes race for the lock on a file large enough
+    // that every write takes a while; none gives up and no key is lost.
+    void concurrentWritersLoseNoKey_data() {
+        QTest::addColumn<int>("writers");
+        QTest::addColumn<int>("keys");
+        QTest::newRow("two") << 2 << 30;
+        QTest::newRow("four") << 4 << 20;
+    }
+    void concurrentWritersLoseNoKey() {
+        QFETCH(int, writers);
+        QFETCH(int, keys);
+        writeBytes(m_path, largeHistory(2 * 1024 * 1024));
+        std::vector<std::unique_ptr<QProcess>> procs;
+        for (int w = 0; w < writers; ++w) {
+            procs.push_back(std::make_unique<QProcess>());
+            procs.back()->start(QStringLiteral(INI_WRITER),
+                                {m_path, QString(QChar('a' + w)), QString::number(keys)});
+        }
+        for (auto& p : procs) {
+            QVERIFY(p->waitForFinished(240000));
+            QCOMPARE(p->exitCode(), 0); // no write gave up
+        }
+        for (int w = 0; w < writers; ++w) {
+            for (int i = 0; i < keys; ++i) {
+                const QString key = QString(QChar('a' + w)) + QString::number(i);
                 QVERIFY2(readIni(QStringLiteral("keys"), key, m_path).endsWith(QString::number(i)),
                          qPrintable(key));
             }
         }
+        QVERIFY(parsesAsIni(readBytes(m_path)));
+        QCOMPARE(readIni(QStringLiteral("last.example.com"), QStringLiteral("baidu"), m_path),
+                 QStringLiteral("1,2,3"));
+    }
+
+    // Whatever writers killed at any moment leave beside the file (their
+    // temporary files, a lock), the next write clears away, and nothing else.
+    void nextWriteClearsWhatKilledWritersLeft() {
+        writeBytes(m_path, largeHistory(4 * 1024 * 1024));
+        QDir dir(m_dir.path());
+        // A temporary file as a writer killed just before putting it in place
+        // leaves it, and files of the user's own that look alike.
+        writeBytes(dir.filePath(QStringLiteral("config.ini.Ab12Cd.tmp")), "[half");
+        const QStringList mine = {QStringLiteral("config.ini"), QStringLiteral("config.ini.backup"),
+                                  QStringLiteral("config.ini.bak"),
+                                  QStringLiteral("config.ini.old.tmp")};
+        for (const QString& name : mine.mid(1))
+            writeBytes(dir.filePath(name), "[mine]\r\n");
+
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QProcess writer;
+            // Killed at the first sign of its write, a little later each time.
+            QFileSystemWatcher watcher({m_dir.path()});
+            connect(&watcher, &QFileSystemWatcher::directoryChanged, &writer,
+                    [&] { QTimer::singleShot(attempt * 40, &writer, [&] { writer.kill(); }); });
+            writer.start(QStringLiteral(INI_WRITER),
+                         {m_path, QStringLiteral("k"), QStringLiteral("0")});
+            QVERIFY(writer.waitForStarted());
+            (void)QTest::qWaitFor([&] { return writer.state() == QProcess::NotRunning; }, 10000);
+            if (writer.state() != QProcess::NotRunning) {
+                writer.kill();
+                QVERIFY(writer.waitForFinished());
+            }
+        }
+
+        FakeDialogs dialogs;
+        writeIni(QStringLiteral("after"), QStringLiteral("k"), QStringLiteral("v"), m_path);
+        QVERIFY(dialogs.shown.isEmpty());
+        QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.sort();
+        QStringList expected = mine;
+        expected.sort();
+        QCOMPARE(names, expected);
+        QCOMPARE(readIni(QStringLiteral("after"), QStringLiteral("k"), m_path),
+                 QStringLiteral("v"));
+        QCOMPARE(readIni(QStringLiteral("last.example.com"), QStringLiteral("baidu"), m_path),
+                 QStringLiteral("1,2,3"));
         QVERIFY(parsesAsIni(readBytes(m_path)));
     }
 };

@@ -311,6 +311,9 @@ void FixtureProxy::processBuffer(Connection* c) {
             return;
         }
         sendReply(c, answerFor(req), keepAlive);
+        // An answer that closes the connection deletes c; a kept-alive one has
+        // already served what was waiting (finishAnswer calls back in here).
+        if (!alive || m_connections.value(alive) != c) return;
     }
 }
 
