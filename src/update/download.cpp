@@ -74,4 +74,9 @@ bool createPrivateFile(QFile& file) {
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+void prepareForDownload(net::TransferSlot* slot) {
+    slot->setDeadlineMs(0);
+    slot->setMaxBodyBytes(MaxDownloadBytes);
+}
+
 } // namespace update

@@ -13,6 +13,15 @@ namespace update {
 // Pieces in which a download is written and its progress counted.
 constexpr int PieceSize = 1024;
 
+// Largest download a slot holds: room for the runtime packages and the
+// program, far below what would strain memory.
+constexpr qint64 MaxDownloadBytes = 256LL * 1024 * 1024;
+
+// Readies slot for a large download: no whole-transfer deadline (a slow line
+// still making progress is never cut off; the silence time-out stays) and
+// room for MaxDownloadBytes.
+void prepareForDownload(net::TransferSlot* slot);
+
 // The number a "Content-Length" header announces: its leading digits after
 // blanks; 0 when it holds none (or a number too large to be a length).
 qint64 announcedLength(const QString& header);

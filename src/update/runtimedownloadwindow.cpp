@@ -162,7 +162,10 @@ void RuntimeDownloadWindow::downDotNet() {
         m_dotnetBit = 1;
         update::removeLeftover(temp + update::runtimePackage(1).fileName);
     }
-    if (net::TransferSlot* slot = downloadSlot()) slot->issue(update::runtimeAddress(m_dotnetBit));
+    if (net::TransferSlot* slot = downloadSlot()) {
+        update::prepareForDownload(slot);
+        slot->issue(update::runtimeAddress(m_dotnetBit));
+    }
     m_downButton->setEnabled(false);
 }
 

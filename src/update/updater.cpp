@@ -78,6 +78,7 @@ void Updater::onVersion() {
     }
     setStatus(QStringLiteral("发现新版本，准备更新..."));
     m_slot->setTag(DownloadPhase);
+    prepareForDownload(m_slot);
     m_slot->issue(serverBase() + downloadPath());
 }
 

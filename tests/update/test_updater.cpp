@@ -215,6 +215,8 @@ private slots:
         QTest::newRow("1,025 bytes") << 1025 << QStringList{"99%"} << "99%";
         QTest::newRow("2,048 bytes") << 2048 << QStringList{"50%", "100%"} << "100%";
         QTest::newRow("40,000 bytes") << 40000 << QStringList{"2%", "5%"} << "102%";
+        // Larger than a slot keeps of an ordinary page.
+        QTest::newRow("20 MB") << 20 * 1024 * 1024 << QStringList{"0%", "0%"} << "100%";
     }
     void downloadShowsProgressAndHandsOver() {
         QFETCH(int, size);
