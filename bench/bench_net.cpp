@@ -2,12 +2,11 @@
 //  - BM_GbkDecode: a bare GBK decode of a 1 MB GBK page, the floor.
 //  - BM_PageText: pageText on the same page (the charset probe finds
 //    "charset=gb2312" in its META tag), with and without ignoring spaces.
-//    Goal: within 3 x BM_GbkDecode.
+//    Goal: within 1.3 x BM_GbkDecode.
 //  - BM_PageTextUtf8: pageText on a 1 MB UTF-8 page, for comparison.
 #include "net/transferslot.h"
+#include "ratios.h"
 #include "text/gbk.h"
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -69,4 +68,9 @@ BENCHMARK(BM_GbkDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageTextUtf8)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run(
+        argc, argv,
+        {{"pageText / GBK decode", "BM_PageText/0", "BM_GbkDecode", 1.3},
+         {"pageText, spaces ignored / GBK decode", "BM_PageText/1", "BM_GbkDecode", 1.3}});
+}

@@ -2,6 +2,7 @@
 
 #include "site/history.h"
 #include "text/pattern.h"
+#include "text/replace.h"
 
 #include <QHash>
 #include <algorithm>
@@ -39,6 +40,65 @@ bool caseless(QChar c) {
     return c.toLower() == c && c.toUpper() == c;
 }
 
+// The longest run of caseless characters in text ("" when there is none).
+QString longestCaselessRun(const QString& text, qsizetype* at = nullptr) {
+    QString best;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!caseless(text.at(i))) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < text.size() && caseless(text.at(j)))
+            ++j;
+        if (j - i > best.size()) {
+            best = text.mid(i, j - i);
+            if (at) *at = i;
+        }
+        i = j;
+    }
+    return best;
+}
+
+// The last run of plain characters that every match of a dialect pattern
+// holds: outside classes, escapes and groups, not made optional by a
+// quantifier. "" when the pattern has alternatives or optional groups.
+QString requiredLiteral(const QString& dialect) {
+    if (dialect.contains(u'|')) return {};
+    for (const char* optional : {")*", ")?", "){"})
+        if (dialect.contains(QLatin1String(optional))) return {};
+    QString last, run;
+    auto flush = [&] {
+        if (!run.isEmpty()) last = run;
+        run.clear();
+    };
+    for (qsizetype i = 0; i < dialect.size(); ++i) {
+        const QChar c = dialect.at(i);
+        if (c == u'\\') {
+            flush();
+            i += (i + 5 < dialect.size() && dialect.at(i + 1) == u'u') ? 5 : 1;
+        } else if (c == u'[') {
+            flush();
+            while (++i < dialect.size() && dialect.at(i) != u']')
+                if (dialect.at(i) == u'\\') ++i;
+        } else if (c == u'*' || c == u'?' || c == u'{') {
+            // The character before is optional.
+            run.chop(1);
+            flush();
+            if (c == u'{')
+                while (i < dialect.size() && dialect.at(i) != u'}')
+                    ++i;
+        } else if (QStringLiteral("+().^$}]").contains(c)) {
+            flush();
+        } else {
+            run += c;
+        }
+    }
+    flush();
+    return last;
+}
+
 // The position of the first occurrence of needle at or after from, found by
 // scanning for its first character (which the library does far faster than a
 // whole-text search); -1 when there is none.
@@ -61,23 +121,10 @@ qsizetype findText(const QString& text, const QString& needle, qsizetype from) {
 // body. The literal is looked for by its longest run of characters that have
 // no case, so the search itself can be exact.
 struct Scan {
-    explicit Scan(const QString& dialect) : pattern(dialect), prefix(literalPrefix(dialect)) {
-        qsizetype i = 0;
-        while (i < prefix.size()) {
-            if (!caseless(prefix.at(i))) {
-                ++i;
-                continue;
-            }
-            qsizetype j = i;
-            while (j < prefix.size() && caseless(prefix.at(j)))
-                ++j;
-            if (j - i > anchor.size()) {
-                anchor = prefix.mid(i, j - i);
-                anchorAt = i;
-            }
-            i = j;
-        }
-    }
+    explicit Scan(const QString& dialect)
+        : pattern(dialect), prefix(literalPrefix(dialect)),
+          anchor(longestCaselessRun(prefix, &anchorAt)),
+          required(longestCaselessRun(requiredLiteral(dialect))) {}
 
     QRegularExpressionMatchIterator matches(const QString& subject) const {
         if (anchor.isEmpty()) return pattern.regex().globalMatch(subject);
@@ -86,8 +133,12 @@ struct Scan {
             const qsizetype start = pos - anchorAt;
             if (QStringView(subject)
                     .mid(start, prefix.size())
-                    .compare(prefix, Qt::CaseInsensitive) == 0)
+                    .compare(prefix, Qt::CaseInsensitive) == 0) {
+                // A body that lacks what every match holds is not searched:
+                // near-matches would each run the expression to the line's end.
+                if (!required.isEmpty() && findText(subject, required, start) < 0) break;
                 return pattern.regex().globalMatch(subject, start);
+            }
             pos = findText(subject, anchor, pos + 1);
         }
         return pattern.regex().globalMatch(QString());
@@ -95,41 +146,10 @@ struct Scan {
 
     Pattern pattern;
     QString prefix;
-    QString anchor;
     qsizetype anchorAt = 0;
+    QString anchor;
+    QString required; // caseless characters every match holds
 };
-
-// Every occurrence of needle (case-sensitive, left to right, not
-// overlapping) replaced; the text itself (no copy) when there is none.
-QString replaceEvery(const QString& text, const QString& needle, const QString& replacement) {
-    if (needle.isEmpty()) return text;
-    const char16_t* begin = reinterpret_cast<const char16_t*>(text.constData());
-    const char16_t* end = begin + text.size();
-    const char16_t* pat = reinterpret_cast<const char16_t*>(needle.constData());
-    const qsizetype n = needle.size();
-    QString out;
-    const char16_t* copied = begin;
-    // Candidates by their first character, then the rest compared in place.
-    for (const char16_t* p = std::find(begin, end, pat[0]); p != end;
-         p = std::find(p, end, pat[0])) {
-        bool same = end - p >= n;
-        for (qsizetype k = 1; same && k < n; ++k)
-            same = p[k] == pat[k];
-        if (same) {
-            if (out.isNull())
-                out.reserve(text.size() + (replacement.size() > n ? text.size() / 8 : 0));
-            out.append(QStringView(copied, p - copied));
-            out.append(replacement);
-            p += n;
-            copied = p;
-        } else {
-            ++p;
-        }
-    }
-    if (out.isNull()) return text;
-    out.append(QStringView(copied, end - copied));
-    return out;
-}
 
 // Every occurrence of any character of chars taken out; the text itself
 // (no copy) when none occurs.
@@ -358,13 +378,13 @@ QString cleanBody(const CountRule& rule, const QString& body) {
             continue;
         }
         flush();
-        b = replaceEvery(b, r, QString());
+        b = text::replaceText(b, r, QString());
     }
     flush();
     if (rule.youdaoCleanup) {
         // Both "共约 N 条结果" and "共 N 条结果" end up in the first form.
-        b = replaceEvery(b, QStringLiteral("共约"), QStringLiteral("共"));
-        b = replaceEvery(b, QStringLiteral("共"), QStringLiteral("共约"));
+        b = text::replaceText(b, QStringLiteral("共约"), QStringLiteral("共"));
+        b = text::replaceText(b, QStringLiteral("共"), QStringLiteral("共约"));
     }
     return b;
 }
