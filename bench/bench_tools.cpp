@@ -2,6 +2,10 @@
 // of the same kind of text; a linear converter takes about ten times as long
 // on the larger one. Goal: 10 MB within 12 x 1 MB, for every converter. The
 // MD5 refresh on a 100 KB text, as it runs per keystroke, is shown as well.
+// Every large block comes fresh from the system, as it does when the program
+// converts a text once; otherwise the allocator would keep the 1 MB blocks
+// for reuse between repetitions but not the 10 MB ones, and the growth factor
+// would measure that instead of the converter.
 // Run: bench_tools [--benchmark_filter=...]; the growth factors come last.
 #include "ratios.h"
 #include "tools/asciiconv.h"
@@ -11,6 +15,8 @@
 #include "tools/urlencode.h"
 
 #include <QString>
+
+#include <malloc.h>
 
 namespace {
 
@@ -151,6 +157,8 @@ void BM_md5Refresh100K(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A fixed threshold also stops glibc from raising it as blocks are freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     const std::pair<const char*, void (*)(benchmark::State&)> converters[] = {
         {"BM_base64Encode", BM_base64Encode},
         {"BM_base64Decode", BM_base64Decode},
