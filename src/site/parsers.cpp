@@ -11,6 +11,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace site {
 
@@ -173,27 +176,29 @@ QString removeChars(const QString& text, const QString& chars) {
         const char16_t c2 = chars.size() > 2 ? chars.at(2).unicode() : c0;
         const char16_t* in = reinterpret_cast<const char16_t*>(src);
         char16_t* outp = reinterpret_cast<char16_t*>(dst);
-        // Four characters at a time: a block holding none of them is copied
-        // whole, the others character by character.
-        constexpr quint64 ones = 0x0001000100010001ULL;
-        constexpr quint64 highs = 0x8000800080008000ULL;
-        const quint64 b0 = ones * c0, b1 = ones * c1, b2 = ones * c2;
-        auto hasZeroLane = [](quint64 v) { return (v - ones) & ~v & highs; };
         qsizetype i = first;
-        for (; i + 4 <= size; i += 4) {
-            quint64 w;
-            std::memcpy(&w, in + i, sizeof w);
-            if (!(hasZeroLane(w ^ b0) | hasZeroLane(w ^ b1) | hasZeroLane(w ^ b2))) {
-                std::memcpy(outp + n, &w, sizeof w);
-                n += 4;
+#ifdef __SSE2__
+        // Eight characters at a time: a block holding none of them is copied
+        // whole, the others character by character.
+        const __m128i v0 = _mm_set1_epi16(short(c0)), v1 = _mm_set1_epi16(short(c1)),
+                      v2 = _mm_set1_epi16(short(c2));
+        for (; i + 8 <= size; i += 8) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(w, v0), _mm_cmpeq_epi16(w, v1)),
+                             _mm_cmpeq_epi16(w, v2));
+            if (_mm_movemask_epi8(hit) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(outp + n), w);
+                n += 8;
                 continue;
             }
-            for (qsizetype k = i; k < i + 4; ++k) {
+            for (qsizetype k = i; k < i + 8; ++k) {
                 const char16_t ch = in[k];
                 outp[n] = ch;
                 n += (ch != c0) & (ch != c1) & (ch != c2);
             }
         }
+#endif
         for (; i < size; ++i) {
             const char16_t ch = in[i];
             outp[n] = ch;
