@@ -6,9 +6,8 @@
 //    keyword. Goal: within 2 x BM_PageText.
 #include "analysis/pageanalysis.h"
 #include "net/transferslot.h"
+#include "ratios.h"
 #include "text/gbk.h"
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -64,4 +63,10 @@ BENCHMARK(BM_PageText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckMeta)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeywordDensity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run(
+        argc, argv,
+        {{"META report / page text", "BM_CheckMeta", "BM_PageText", 2},
+         {"keyword density / page text", "BM_KeywordDensity/0", "BM_PageText", 2},
+         {"pattern keyword density / page text", "BM_KeywordDensity/1", "BM_PageText", 2}});
+}

@@ -1,6 +1,8 @@
 // Friend-link speed.
 //  - BM_PageDecode: pageText of a 1 MB GBK home page holding 2,000 links to
 //    other hosts (each linked twice), the floor.
+//  - BM_Extract: the page decoded for links and its list of hosts. Goal:
+//    within 2.5 x BM_PageDecode (the decode and 1.5 x it for the list).
 //  - BM_ListFill: the panel reading that page's answer: the links extracted,
 //    the list filled with its 2,000 rows, a slot made per row and the check of
 //    row 1 started. Goal: within 3 x BM_PageDecode.
@@ -13,12 +15,12 @@
 #include "friendlinks/friendlinkspanel.h"
 #include "friendlinks/links.h"
 #include "net/transferslot.h"
+#include "ratios.h"
 #include "text/gbk.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTreeWidget>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -133,14 +135,13 @@ void BM_Chain(benchmark::State& state) {
     }
     state.counters["x_sum_of_answers"] = worst / sum;
 }
-BENCHMARK(BM_Chain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Chain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv,
+                      {{"decode + link list / page decode", "BM_Extract", "BM_PageDecode", 2.5},
+                       {"list fill / page decode", "BM_ListFill", "BM_PageDecode", 3}});
 }

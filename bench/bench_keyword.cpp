@@ -7,12 +7,14 @@
 //    (compare /7 with /1).
 //  - BM_Decode / BM_ReadPage: decoding a 1 MB result page, and an engine's
 //    preparation, site search and count on its text. Goal: each read under
-//    twice the decode of its page.
+//    1.5 x the decode of its page.
+// Run: bench_keyword [--benchmark_filter=...]; the ratios come last.
 #include "app/paths.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
 #include "keyword/keywordpanel.h"
 #include "keyword/rank.h"
+#include "ratios.h"
 #include "text/gbk.h"
 #include "ui/layout.h"
 #include "ui/mainwindow.h"
@@ -24,7 +26,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -83,7 +84,7 @@ BENCHMARK(BM_KeywordQuery)
     ->Arg(7)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(1);
 
 // About 1 MB of results in the engine's own markup, with its marks, the site
 // near the end.
@@ -171,8 +172,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     layout::setUpFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    std::vector<bench::Ratio> ratios{{"seven engines / the slowest engine alone",
+                                      "BM_KeywordQuery/7", "BM_KeywordQuery/1", 1.1}};
+    for (int k = 1; k <= 7; ++k)
+        ratios.push_back({"page read / decode, engine " + std::to_string(k),
+                          "BM_ReadPage/" + std::to_string(k), "BM_Decode/" + std::to_string(k),
+                          1.5});
+    return bench::run(argc, argv, ratios);
 }

@@ -2,14 +2,14 @@
 //  - BM_GbkDecode: a bare GBK decode of a 1 MB GBK page, the floor.
 //  - BM_PageText: pageText on the same page (the charset probe finds
 //    "charset=gb2312" in its META tag), with and without ignoring spaces.
-//    Goal: within 3 x BM_GbkDecode; goal_ratio is the time over 3 x the
-//    decode (below 1 meets it).
+//    Goal: within 1.3 x BM_GbkDecode.
 //  - BM_PageTextUtf8: pageText on a 1 MB UTF-8 page, for comparison.
 //  - BM_HugeBody: a loopback server sends a 300 MB body without a length to a
 //    transfer slot. Goal: resident memory stays under 100 MB (the body cap
 //    ends the transfer); goal_ratio is the peak resident size during the
 //    transfer over 100 MB.
 #include "net/transferslot.h"
+#include "ratios.h"
 #include "text/gbk.h"
 
 #include <QCoreApplication>
@@ -164,9 +164,8 @@ BENCHMARK(BM_HugeBody)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv); // the transfer needs an event loop
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(
+        argc, argv,
+        {{"pageText / GBK decode", "BM_PageText/0", "BM_GbkDecode", 1.3},
+         {"pageText, spaces ignored / GBK decode", "BM_PageText/1", "BM_GbkDecode", 1.3}});
 }

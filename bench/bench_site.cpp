@@ -1,15 +1,28 @@
-// Site overview speed.
-//  - BM_SiteQuery: one full site query through the loopback proxy, every
-//    service (and the PageRank service) answering after 300 ms; the time is
-//    from the press until every cell has settled. Goal: under 1.5 x 300 ms.
-//  - BM_Decode / BM_Parse: decoding a 1 MB body and running one slot's parse
-//    on it. Goal: each parse under twice the decode of its body.
+// Site overview speed, every figure against a baseline measured in the same run.
+//  - BM_SiteQuery/<KB>: one full site query through the loopback proxy, every
+//    service (and the PageRank service) answering after 300 ms with a
+//    realistic result page of that size that holds the slot's figure; the time
+//    from the press until every cell has settled.
+//  - BM_OneAnswer/<KB>: one answer through the same stack: the Baidu site
+//    search (a GBK page read chunk by chunk, its count and snapshot parsed)
+//    from a transfer slot, with the same delay and page.
+//    Goal: BM_SiteQuery/1024 within 1.1 x BM_OneAnswer/1024.
+//  - BM_Decode / BM_Parse /<kind>/<slot>: a 1 MB page decoded as the slot
+//    decodes it, and the slot's parse on the decoded text; kind 0 is a
+//    realistic result page (figure near the top, result blocks after it),
+//    kind 1 an adversarial one (a near-match in every block, no match).
+//    Goal: each parse within 1.5 x its decode on realistic pages, 3 x on
+//    adversarial ones.
+// Run: bench_site [--benchmark_filter=...]; the ratios come last.
 #include "app/paths.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
+#include "net/hosts.h"
 #include "net/transferslot.h"
+#include "ratios.h"
 #include "site/engines.h"
 #include "site/parsers.h"
+#include "site/requests.h"
 #include "site/sitepanel.h"
 #include "site/slottable.h"
 #include "text/gbk.h"
@@ -18,85 +31,112 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 
 constexpr int AnswerDelayMs = 300;
-
-bool settled(const SitePanel* panel) {
-    const QString pending = site::Pending;
-    for (TextProgressBar* bar : panel->findChildren<TextProgressBar*>())
-        if (bar->caption() == pending) return false;
-    for (QLabel* l : panel->findChildren<QLabel*>())
-        if (l->text() == pending) return false;
-    return true;
-}
-
-void BM_SiteQuery(benchmark::State& state) {
-    QTemporaryDir dir;
-    paths::init(dir.path());
-    FixtureProxy proxy;
-    proxy.install();
-    const QByteArray body = "<html><body>nothing here</body></html>";
-    proxy.routeHandler(QStringLiteral("*"), QStringLiteral("/"), [&](const FixtureProxy::Request&) {
-        return FixtureProxy::Reply::delayed(AnswerDelayMs, body);
-    });
-    FakeHost host;
-    SitePanel panel(&host, &host.window);
-    host.window.show();
-    host.pageRank()->setTimeoutMs(5000);
-    host.address = QStringLiteral("example.com");
-    double worst = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        panel.runQuery();
-        while (!settled(&panel) && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        const double s = t.nsecsElapsed() / 1e9;
-        worst = std::max(worst, s);
-        state.SetIterationTime(s);
-    }
-    state.counters["x_slowest_answer_worst"] = worst / (AnswerDelayMs / 1000.0);
-}
-BENCHMARK(BM_SiteQuery)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// A result page of about 1 MB: ordinary markup and Chinese text, with the
-// figures the slot looks for near the end.
-QString bigPage(int slot) {
-    QString filler;
-    const QString block = QStringLiteral(
-        "<div class=\"result\"><h3><a href=\"http://www.example.com/news/2010/01/15/item.html\">"
-        "网站优化与搜索引擎排名技巧，站长工具，收录查询</a></h3><p>本文介绍了网站建设中常见的"
-        "问题以及解决办法，包括页面结构、关键词密度、外部链接等内容。</p>"
-        "<span class=\"g\">www.example.com/news/ 2010-1-15</span></div>\n");
-    while (filler.size() < 500 * 1024)
-        filler += block;
-    static const QHash<int, QString> tails{
-        {1, QStringLiteral("<POPULARITY URL=\"example.com/\" TEXT=\"50000\"/>")},
-        {2, QStringLiteral("搜狗评级:4/100 找到 1,234 个网页")},
-        {3, QStringLiteral("当前排名：</span><span class=\"rank_font_y2\">3210</span>")},
-        {4, QStringLiteral("找到相关网页约1,234,567篇 example.com/ 2010-1-15 百度快照")},
-        {6, QStringLiteral("找到约 <b>12,300</b> 条结果")},
-        {8, QStringLiteral("被收录的网页： 共 <strong>789</strong> 条")},
-        {10, QStringLiteral("找到 5,678 个网页")},
-        {11, QStringLiteral("搜索到约2,345项结果")},
-        {13, QStringLiteral("共约 3.2万 条结果")},
-        {15, QStringLiteral("共 4,321 条结果")},
-    };
-    return filler + tails.value(slot) + QStringLiteral("\n</body></html>");
-}
+constexpr int TimeoutMs = 20000;
+const QString Site = QStringLiteral("example.com");
+const int Slots[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 bool gbkSlot(int slot) {
     return site::siteSlot(slot)->decoding == site::Decoding::Gbk;
 }
 
-QByteArray bigBody(int slot) {
-    const QString page = bigPage(slot);
-    return gbkSlot(slot) ? gbk::encode(page) : page.toUtf8();
+// The figure as the service shows it, near the top of its page.
+QString figure(int slot) {
+    switch (slot) {
+    case 1:
+        return QStringLiteral("<SD><POPULARITY URL=\"example.com/\" TEXT=\"50000\"/></SD>");
+    case 2:
+        return QStringLiteral("搜狗评级:4/100 找到 1,234 个网页");
+    case 3:
+        return QStringLiteral("当前排名：</span><span class=\"rank_font_y2\">3210</span>");
+    case 4:
+    case 5:
+        return QStringLiteral("找到相关网页约1,234,567篇，用时0.001秒");
+    case 6:
+        return QStringLiteral("找到约 <b>12,300</b> 条结果 （用时 0.12 秒）");
+    case 7:
+        return QStringLiteral("获得约 <b>1,230</b> 条结果");
+    case 8:
+        return QStringLiteral("被收录的网页： 共 <strong>789</strong> 条");
+    case 9:
+        return QStringLiteral("链向该地址的网页： 共 <strong>456</strong> 条");
+    case 10:
+        return QStringLiteral("找到 5,678 个网页");
+    case 11:
+    case 12:
+        return QStringLiteral("搜索到约2,345项结果");
+    case 13:
+    case 14:
+        return QStringLiteral("共约 3.2万 条结果");
+    default:
+        return QStringLiteral("共 4,321 条结果");
+    }
+}
+
+// What an adversarial page puts in every block: the start of the slot's
+// pattern, but never a whole match.
+QString nearMiss(int slot) {
+    switch (slot) {
+    case 1:
+        return QStringLiteral("<a text=next>");
+    case 2:
+    case 10:
+        return QStringLiteral("搜狗评级:暂无 找到 多 个网页");
+    case 3:
+        return QStringLiteral("当前排名：</span><span class=rank_font_y2>暂无");
+    case 4:
+    case 5:
+        return QStringLiteral("找到相关网页约，");
+    case 6:
+    case 7:
+        return QStringLiteral(
+            "获得约多条链接 来自网站的第1-10个结果，共有多个 找到约 <b>多</b> 条结果");
+    case 8:
+        return QStringLiteral("被收录的网页： 共 <strong>多</strong> 条");
+    case 9:
+        return QStringLiteral("链向该地址的网页： 共 <strong>多</strong> 条");
+    case 11:
+    case 12:
+        return QStringLiteral("搜索到约多项结果");
+    case 13:
+    case 14:
+        // "共" in every block and no result line.
+        return QStringLiteral("共有 12 篇相关文章");
+    default:
+        return QStringLiteral("共 多 条结果");
+    }
+}
+
+// A result page of about `bytes` bytes in the slot's encoding.
+QByteArray page(int slot, qsizetype bytes, bool adversarial) {
+    const bool gbk = gbkSlot(slot);
+    auto encode = [gbk](const QString& s) { return gbk ? gbk::encode(s) : s.toUtf8(); };
+    const QString block =
+        QStringLiteral("<div class=\"result\"><h3><a href=\"http://www.example.com/news/2010/01/"
+                       "15/item.html\">网站优化与搜索引擎排名技巧，站长工具，收录查询</a></h3><p>"
+                       "本文介绍了网站建设中常见的问题以及解决办法，包括页面结构、关键词密度、"
+                       "外部链接等内容。") +
+        (adversarial ? nearMiss(slot) : QString()) +
+        QStringLiteral("</p><span class=\"g\">example.com/ 2010-1-15</span> - <a "
+                       "href=\"http://cache.example.cn/c?m=9f\">百度快照</a></div>\n");
+    QByteArray out = encode(
+        QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                       "charset=") +
+        (gbk ? QStringLiteral("gb2312") : QStringLiteral("utf-8")) +
+        QStringLiteral("\"><title>example.com - 搜索结果</title></head><body>\n<div id=\"top\">") +
+        (adversarial ? QString() : figure(slot)) + QStringLiteral("</div>\n"));
+    const QByteArray b = encode(block);
+    while (out.size() + b.size() < bytes)
+        out += b;
+    return out + "</body></html>\n";
 }
 
 QString decode(int slot, const QByteArray& bytes) {
@@ -122,31 +162,143 @@ void parse(int slot, const QString& body) {
     benchmark::DoNotOptimize(site::parseCount(slot, body, &cleaned));
     // The Baidu count's snapshot.
     if (slot == site::engines()[0].siteSlot)
-        benchmark::DoNotOptimize(site::baiduSnapshot(cleaned, QStringLiteral("example.com")));
+        benchmark::DoNotOptimize(site::baiduSnapshot(cleaned, Site));
+}
+
+// The loopback services: each slot's request answered with its page after
+// the delay, the PageRank service with a rank.
+struct Services {
+    explicit Services(qsizetype pageBytes) {
+        paths::init(dir.path());
+        for (const site::SiteRequest& r : site::siteRequests(Site)) {
+            const QUrl url(r.url);
+            const QByteArray key =
+                url.host().toLower().toUtf8() +
+                url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+            bodies.insert(key, page(r.slot, pageBytes, false));
+            byHost.insert(url.host().toLower(), key);
+        }
+        const QString rankHost = hosts::host(hosts::Role::GooglePageRank).toLower();
+        proxy.install();
+        proxy.routeHandler(
+            QStringLiteral("*"), QStringLiteral("/"),
+            [this, rankHost](const FixtureProxy::Request& r) {
+                const QString host = r.host.toLower();
+                if (host == rankHost)
+                    return FixtureProxy::Reply::delayed(AnswerDelayMs, "Rank_1:1:5\n");
+                QByteArray key = host.toUtf8() + r.pathAndQuery;
+                if (!bodies.contains(key)) {
+                    ++unmatched;
+                    key = byHost.value(host);
+                }
+                return FixtureProxy::Reply::delayed(AnswerDelayMs, bodies.value(key));
+            });
+    }
+
+    QTemporaryDir dir;
+    FixtureProxy proxy;
+    QHash<QByteArray, QByteArray> bodies;
+    QHash<QString, QByteArray> byHost;
+    int unmatched = 0;
+};
+
+bool settled(const SitePanel* panel) {
+    const QString pending = site::Pending;
+    for (TextProgressBar* bar : panel->findChildren<TextProgressBar*>())
+        if (bar->caption() == pending) return false;
+    for (QLabel* l : panel->findChildren<QLabel*>())
+        if (l->text() == pending) return false;
+    return true;
+}
+
+void BM_SiteQuery(benchmark::State& state) {
+    Services services(state.range(0) * 1024);
+    FakeHost host;
+    SitePanel panel(&host, &host.window);
+    host.window.show();
+    host.pageRank()->setTimeoutMs(5000);
+    host.address = Site;
+    // Connected after the panel, so this runs once the panel has read the
+    // answer: the wait sleeps in the event loop until the last cell is set.
+    QEventLoop loop;
+    QObject::connect(host.siteSlots(), &net::SlotGroup::stateChanged, &loop, [&] {
+        if (settled(&panel)) loop.quit();
+    });
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        panel.runQuery();
+        if (!settled(&panel)) {
+            QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (!settled(&panel)) state.SkipWithError("the query did not settle");
+    }
+    if (services.unmatched) state.SkipWithError("a request matched no page");
+}
+
+void BM_OneAnswer(benchmark::State& state) {
+    Services services(state.range(0) * 1024);
+    const int slotNo = site::engines()[0].siteSlot;
+    site::SiteRequest request;
+    for (const site::SiteRequest& r : site::siteRequests(Site))
+        if (r.slot == slotNo) request = r;
+    net::TransferSlot slot(slotNo);
+    QEventLoop loop;
+    bool found = false;
+    QObject::connect(&slot, &net::TransferSlot::stateChanged, &loop, [&](int, int s) {
+        if (s == net::StateCompleted) {
+            const QString body = net::collectText(&slot);
+            found = site::parseCount(slotNo, body).outcome == site::Outcome::Found;
+            parse(slotNo, body);
+        }
+        loop.quit();
+    });
+    for (auto _ : state) {
+        found = false;
+        QElapsedTimer t;
+        t.start();
+        slot.issue(request.url, QStringLiteral("GET"), QByteArray(), request.headers);
+        QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (!found) state.SkipWithError("the answer held no count");
+    }
 }
 
 void BM_Decode(benchmark::State& state) {
-    const int slot = int(state.range(0));
-    const QByteArray bytes = bigBody(slot);
+    const int slot = int(state.range(1));
+    const QByteArray bytes = page(slot, 1024 * 1024, state.range(0) != 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(decode(slot, bytes));
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
 void BM_Parse(benchmark::State& state) {
-    const int slot = int(state.range(0));
-    const QString body = decode(slot, bigBody(slot));
+    const int slot = int(state.range(1));
+    const bool adversarial = state.range(0) != 0;
+    const QByteArray bytes = page(slot, 1024 * 1024, adversarial);
+    const QString body = decode(slot, bytes);
     for (auto _ : state)
         parse(slot, body);
-    state.SetBytesProcessed(state.iterations() * body.size() * 2);
+    // A realistic page gives its figure, an adversarial one none.
+    QString cleaned;
+    const site::Figure kind = site::siteSlot(slot)->figure;
+    const bool found = kind == site::Figure::AlexaRank
+                           ? site::parseAlexa(body).outcome == site::Outcome::Found
+                       : kind == site::Figure::ChinaRank
+                           ? site::parseChinaRank(body).outcome == site::Outcome::Found
+                           : site::parseCount(slot, body, &cleaned).outcome == site::Outcome::Found;
+    if (found == adversarial) state.SkipWithError("the page does not do what it should");
+    state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
 void slotArgs(benchmark::internal::Benchmark* b) {
-    for (int slot : {1, 2, 3, 4, 6, 8, 10, 11, 13, 15})
-        b->Arg(slot);
+    for (int kind : {0, 1})
+        for (int slot : Slots)
+            b->Args({kind, slot});
 }
-BENCHMARK(BM_Decode)->Apply(slotArgs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Parse)->Apply(slotArgs)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -154,8 +306,25 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     layout::setUpFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    for (auto* b : {benchmark::RegisterBenchmark("BM_OneAnswer", BM_OneAnswer),
+                    benchmark::RegisterBenchmark("BM_SiteQuery", BM_SiteQuery)})
+        b->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Decode", BM_Decode)
+        ->Apply(slotArgs)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Parse", BM_Parse)
+        ->Apply(slotArgs)
+        ->Unit(benchmark::kMillisecond);
+
+    std::vector<bench::Ratio> ratios{
+        {"site query / one answer, 100 KB pages", "BM_SiteQuery/100", "BM_OneAnswer/100", 1.1},
+        {"site query / one answer, 1 MB pages", "BM_SiteQuery/1024", "BM_OneAnswer/1024", 1.1}};
+    for (int kind : {0, 1})
+        for (int slot : Slots) {
+            const std::string args = "/" + std::to_string(kind) + "/" + std::to_string(slot);
+            ratios.push_back({std::string(kind ? "adversarial" : "realistic") +
+                                  " parse / decode, slot " + std::to_string(slot),
+                              "BM_Parse" + args, "BM_Decode" + args, kind ? 3.0 : 1.5});
+        }
+    return bench::run(argc, argv, ratios);
 }

@@ -1,21 +1,29 @@
-// Conversion tools on large inputs: every converter on about 1 MB, and the MD5
-// refresh on a 100 KB text as it runs per keystroke.
+// Conversion tools on large inputs. Every converter runs on 1 MB and on 10 MB
+// of the same kind of text; a linear converter takes about ten times as long
+// on the larger one. Goal: 10 MB within 12 x 1 MB, for every converter. The
+// MD5 refresh on a 100 KB text, as it runs per keystroke, is shown as well.
+// Every large block comes fresh from the system, as it does when the program
+// converts a text once; otherwise the allocator would keep the 1 MB blocks
+// for reuse between repetitions but not the 10 MB ones, and the growth factor
+// would measure that instead of the converter.
+// Run: bench_tools [--benchmark_filter=...]; the growth factors come last.
+#include "ratios.h"
 #include "tools/asciiconv.h"
 #include "tools/downloadlink.h"
 #include "tools/htmljs.h"
 #include "tools/md5tool.h"
 #include "tools/urlencode.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QString>
+
+#include <malloc.h>
 
 namespace {
 
 constexpr int kMegabyte = 1 << 20;
 
 // Web-page-like text: ASCII with Chinese words and line breaks, `size` characters.
-QString mixedText(int size) {
+QString mixedText(qsizetype size) {
     static const QString piece = QStringLiteral(
         "<p class=\"t\">下载地址 http://example.cn/软件/setup_1.2.zip?a=1&b='x' 中文说明</p>\r\n");
     QString s;
@@ -27,128 +35,115 @@ QString mixedText(int size) {
 }
 
 // Same, with a character GBK cannot hold in every line.
-QString mixedTextWithEmoji(int size) {
+QString mixedTextWithEmoji(qsizetype size) {
     QString s = mixedText(size);
     for (qsizetype i = 40; i + 1 < s.size(); i += 80)
         s[i] = QChar(0x263A);
     return s;
 }
 
-void BM_base64Encode(benchmark::State& state) {
-    const QString in = mixedText(kMegabyte);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(base64Encode(in));
+qsizetype megabytes(const benchmark::State& state) {
+    return qsizetype(state.range(0)) * kMegabyte;
 }
-BENCHMARK(BM_base64Encode)->Unit(benchmark::kMillisecond);
+
+// Runs fn on the input made for this size.
+template <typename Make, typename Fn> void measure(benchmark::State& state, Make make, Fn fn) {
+    const auto in = make(megabytes(state));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fn(in));
+}
+
+void BM_base64Encode(benchmark::State& state) {
+    measure(state, mixedText, [](const QString& s) { return base64Encode(s); });
+}
 
 void BM_base64Decode(benchmark::State& state) {
-    const QString in = base64Encode(mixedText(kMegabyte * 3 / 4));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(base64Decode(in));
+    measure(
+        state, [](qsizetype n) { return base64Encode(mixedText(n * 3 / 4)); },
+        [](const QString& s) { return base64Decode(s); });
 }
-BENCHMARK(BM_base64Decode)->Unit(benchmark::kMillisecond);
 
 void BM_convertLinksFromThunder(benchmark::State& state) {
-    const std::array<QString, 4> boxes{QString(), thunderLink(mixedText(kMegabyte / 2)), QString(),
-                                       QString()};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(convertLinks(boxes));
+    measure(
+        state,
+        [](qsizetype n) {
+            return std::array<QString, 4>{QString(), thunderLink(mixedText(n / 2)), QString(),
+                                          QString()};
+        },
+        [](const std::array<QString, 4>& boxes) { return convertLinks(boxes); });
 }
-BENCHMARK(BM_convertLinksFromThunder)->Unit(benchmark::kMillisecond);
 
 void BM_convertLinksFromPlain(benchmark::State& state) {
-    const std::array<QString, 4> boxes{mixedText(kMegabyte), QString(), QString(), QString()};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(convertLinks(boxes));
+    measure(
+        state,
+        [](qsizetype n) {
+            return std::array<QString, 4>{mixedText(n), QString(), QString(), QString()};
+        },
+        [](const std::array<QString, 4>& boxes) { return convertLinks(boxes); });
 }
-BENCHMARK(BM_convertLinksFromPlain)->Unit(benchmark::kMillisecond);
 
 void BM_urlEncodeGbk(benchmark::State& state) {
-    const QString in = mixedText(kMegabyte);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(urlEncodeGbk(in));
+    measure(state, mixedText, [](const QString& s) { return urlEncodeGbk(s); });
 }
-BENCHMARK(BM_urlEncodeGbk)->Unit(benchmark::kMillisecond);
 
 void BM_urlEncodeGbkUnencodable(benchmark::State& state) {
-    const QString in = mixedTextWithEmoji(kMegabyte);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(urlEncodeGbk(in));
+    measure(state, mixedTextWithEmoji, [](const QString& s) { return urlEncodeGbk(s); });
 }
-BENCHMARK(BM_urlEncodeGbkUnencodable)->Unit(benchmark::kMillisecond);
 
 void BM_urlDecodeGbk(benchmark::State& state) {
-    const QString in = urlEncodeGbk(mixedText(kMegabyte / 3));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(urlDecodeGbk(in));
+    measure(
+        state, [](qsizetype n) { return urlEncodeGbk(mixedText(n / 3)); },
+        [](const QString& s) { return urlDecodeGbk(s); });
 }
-BENCHMARK(BM_urlDecodeGbk)->Unit(benchmark::kMillisecond);
 
 void BM_urlEncodeUtf8(benchmark::State& state) {
-    const QString in = mixedText(kMegabyte);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(urlEncodeUtf8(in));
+    measure(state, mixedText, [](const QString& s) { return urlEncodeUtf8(s); });
 }
-BENCHMARK(BM_urlEncodeUtf8)->Unit(benchmark::kMillisecond);
 
 void BM_urlDecodeUtf8(benchmark::State& state) {
-    const QString in = urlEncodeUtf8(mixedText(kMegabyte / 3));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(urlDecodeUtf8(in));
+    measure(
+        state, [](qsizetype n) { return urlEncodeUtf8(mixedText(n / 3)); },
+        [](const QString& s) { return urlDecodeUtf8(s); });
 }
-BENCHMARK(BM_urlDecodeUtf8)->Unit(benchmark::kMillisecond);
 
 void BM_charsToChrCodes(benchmark::State& state) {
-    const QString in = mixedText(kMegabyte);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(asciiConvert(in));
+    measure(state, mixedText, [](const QString& s) { return asciiConvert(s); });
 }
-BENCHMARK(BM_charsToChrCodes)->Unit(benchmark::kMillisecond);
 
 // Plain ASCII gives the most pieces per input character.
 void BM_charsToChrCodesAscii(benchmark::State& state) {
-    const QString in(kMegabyte, u'x');
-    for (auto _ : state)
-        benchmark::DoNotOptimize(asciiConvert(in));
+    measure(
+        state, [](qsizetype n) { return QString(n, u'x'); },
+        [](const QString& s) { return asciiConvert(s); });
 }
-BENCHMARK(BM_charsToChrCodesAscii)->Unit(benchmark::kMillisecond);
 
 void BM_chrCodesToChars(benchmark::State& state) {
-    // About 1 MB of "chr(n) & " pieces.
-    const QString in = charsToChrCodes(mixedText(kMegabyte / 10));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(asciiConvert(in));
+    // About n characters of "chr(n) & " pieces.
+    measure(
+        state, [](qsizetype n) { return charsToChrCodes(mixedText(n / 10)); },
+        [](const QString& s) { return asciiConvert(s); });
 }
-BENCHMARK(BM_chrCodesToChars)->Unit(benchmark::kMillisecond);
 
 void BM_htmlToJs(benchmark::State& state) {
-    const QString in = mixedText(kMegabyte);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(htmlToJs(in));
+    measure(state, mixedText, [](const QString& s) { return htmlToJs(s); });
 }
-BENCHMARK(BM_htmlToJs)->Unit(benchmark::kMillisecond);
 
 void BM_jsToHtml(benchmark::State& state) {
-    const QString in = htmlToJs(mixedText(kMegabyte * 3 / 4));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(jsToHtml(in));
+    measure(
+        state, [](qsizetype n) { return htmlToJs(mixedText(n * 3 / 4)); },
+        [](const QString& s) { return jsToHtml(s); });
 }
-BENCHMARK(BM_jsToHtml)->Unit(benchmark::kMillisecond);
 
 // Every character a quote or a backslash: the most escapes to undo.
 void BM_jsToHtmlEscapes(benchmark::State& state) {
-    const QString in = htmlToJs(QStringLiteral("\\\"'").repeated(kMegabyte / 6));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(jsToHtml(in));
+    measure(
+        state, [](qsizetype n) { return htmlToJs(QStringLiteral("\\\"'").repeated(n / 6)); },
+        [](const QString& s) { return jsToHtml(s); });
 }
-BENCHMARK(BM_jsToHtmlEscapes)->Unit(benchmark::kMillisecond);
 
-void BM_md5Megabyte(benchmark::State& state) {
-    const QString in = mixedText(kMegabyte);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(md5Display(in, false, false));
+void BM_md5(benchmark::State& state) {
+    measure(state, mixedText, [](const QString& s) { return md5Display(s, false, false); });
 }
-BENCHMARK(BM_md5Megabyte)->Unit(benchmark::kMillisecond);
 
 // One keystroke's refresh on a 100 KB text.
 void BM_md5Refresh100K(benchmark::State& state) {
@@ -158,8 +153,36 @@ void BM_md5Refresh100K(benchmark::State& state) {
         benchmark::DoNotOptimize(md5Display(in, true, false));
     }
 }
-BENCHMARK(BM_md5Refresh100K)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // A fixed threshold also stops glibc from raising it as blocks are freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    const std::pair<const char*, void (*)(benchmark::State&)> converters[] = {
+        {"BM_base64Encode", BM_base64Encode},
+        {"BM_base64Decode", BM_base64Decode},
+        {"BM_convertLinksFromThunder", BM_convertLinksFromThunder},
+        {"BM_convertLinksFromPlain", BM_convertLinksFromPlain},
+        {"BM_urlEncodeGbk", BM_urlEncodeGbk},
+        {"BM_urlEncodeGbkUnencodable", BM_urlEncodeGbkUnencodable},
+        {"BM_urlDecodeGbk", BM_urlDecodeGbk},
+        {"BM_urlEncodeUtf8", BM_urlEncodeUtf8},
+        {"BM_urlDecodeUtf8", BM_urlDecodeUtf8},
+        {"BM_charsToChrCodes", BM_charsToChrCodes},
+        {"BM_charsToChrCodesAscii", BM_charsToChrCodesAscii},
+        {"BM_chrCodesToChars", BM_chrCodesToChars},
+        {"BM_htmlToJs", BM_htmlToJs},
+        {"BM_jsToHtml", BM_jsToHtml},
+        {"BM_jsToHtmlEscapes", BM_jsToHtmlEscapes},
+        {"BM_md5", BM_md5}};
+    std::vector<bench::Ratio> ratios;
+    for (const auto& [name, fn] : converters) {
+        benchmark::RegisterBenchmark(name, fn)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+        ratios.push_back({std::string(name) + " 10 MB / 1 MB", std::string(name) + "/10",
+                          std::string(name) + "/1", 12});
+    }
+    benchmark::RegisterBenchmark("BM_md5Refresh100K", BM_md5Refresh100K)
+        ->Unit(benchmark::kMicrosecond);
+    return bench::run(argc, argv, ratios);
+}

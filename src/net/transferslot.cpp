@@ -2,6 +2,7 @@
 
 #include "net/inflater.h"
 #include "text/gbk.h"
+#include "text/lowercase.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -503,7 +504,8 @@ QString pageText(const QByteArray& bytes, bool ignoreSpacesInProbe, bool* wasGbk
     // decode and one lower-casing are paid for.
     const bool gbkPage = probeSaysGbk(bytes, ignoreSpacesInProbe);
     if (wasGbk) *wasGbk = gbkPage;
-    return lowerCase(gbkPage ? gbk::decode(bytes) : utf8ToText(bytes));
+    QString decoded = gbkPage ? gbk::decode(bytes) : utf8ToText(bytes);
+    return text::lowerInPlace(decoded) ? decoded : lowerCase(decoded);
 }
 
 QString userAgentLine() {

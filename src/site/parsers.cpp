@@ -2,6 +2,7 @@
 
 #include "site/history.h"
 #include "text/pattern.h"
+#include "text/replace.h"
 
 #include <QHash>
 #include <algorithm>
@@ -10,6 +11,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace site {
 
@@ -39,6 +43,65 @@ bool caseless(QChar c) {
     return c.toLower() == c && c.toUpper() == c;
 }
 
+// The longest run of caseless characters in text ("" when there is none).
+QString longestCaselessRun(const QString& text, qsizetype* at = nullptr) {
+    QString best;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!caseless(text.at(i))) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < text.size() && caseless(text.at(j)))
+            ++j;
+        if (j - i > best.size()) {
+            best = text.mid(i, j - i);
+            if (at) *at = i;
+        }
+        i = j;
+    }
+    return best;
+}
+
+// The last run of plain characters that every match of a dialect pattern
+// holds: outside classes, escapes and groups, not made optional by a
+// quantifier. "" when the pattern has alternatives or optional groups.
+QString requiredLiteral(const QString& dialect) {
+    if (dialect.contains(u'|')) return {};
+    for (const char* optional : {")*", ")?", "){"})
+        if (dialect.contains(QLatin1String(optional))) return {};
+    QString last, run;
+    auto flush = [&] {
+        if (!run.isEmpty()) last = run;
+        run.clear();
+    };
+    for (qsizetype i = 0; i < dialect.size(); ++i) {
+        const QChar c = dialect.at(i);
+        if (c == u'\\') {
+            flush();
+            i += (i + 5 < dialect.size() && dialect.at(i + 1) == u'u') ? 5 : 1;
+        } else if (c == u'[') {
+            flush();
+            while (++i < dialect.size() && dialect.at(i) != u']')
+                if (dialect.at(i) == u'\\') ++i;
+        } else if (c == u'*' || c == u'?' || c == u'{') {
+            // The character before is optional.
+            run.chop(1);
+            flush();
+            if (c == u'{')
+                while (i < dialect.size() && dialect.at(i) != u'}')
+                    ++i;
+        } else if (QStringLiteral("+().^$}]").contains(c)) {
+            flush();
+        } else {
+            run += c;
+        }
+    }
+    flush();
+    return last;
+}
+
 // The position of the first occurrence of needle at or after from, found by
 // scanning for its first character (which the library does far faster than a
 // whole-text search); -1 when there is none.
@@ -61,23 +124,10 @@ qsizetype findText(const QString& text, const QString& needle, qsizetype from) {
 // body. The literal is looked for by its longest run of characters that have
 // no case, so the search itself can be exact.
 struct Scan {
-    explicit Scan(const QString& dialect) : pattern(dialect), prefix(literalPrefix(dialect)) {
-        qsizetype i = 0;
-        while (i < prefix.size()) {
-            if (!caseless(prefix.at(i))) {
-                ++i;
-                continue;
-            }
-            qsizetype j = i;
-            while (j < prefix.size() && caseless(prefix.at(j)))
-                ++j;
-            if (j - i > anchor.size()) {
-                anchor = prefix.mid(i, j - i);
-                anchorAt = i;
-            }
-            i = j;
-        }
-    }
+    explicit Scan(const QString& dialect)
+        : pattern(dialect), prefix(literalPrefix(dialect)),
+          anchor(longestCaselessRun(prefix, &anchorAt)),
+          required(longestCaselessRun(requiredLiteral(dialect))) {}
 
     QRegularExpressionMatchIterator matches(const QString& subject) const {
         if (anchor.isEmpty()) return pattern.regex().globalMatch(subject);
@@ -86,8 +136,12 @@ struct Scan {
             const qsizetype start = pos - anchorAt;
             if (QStringView(subject)
                     .mid(start, prefix.size())
-                    .compare(prefix, Qt::CaseInsensitive) == 0)
+                    .compare(prefix, Qt::CaseInsensitive) == 0) {
+                // A body that lacks what every match holds is not searched:
+                // near-matches would each run the expression to the line's end.
+                if (!required.isEmpty() && findText(subject, required, start) < 0) break;
                 return pattern.regex().globalMatch(subject, start);
+            }
             pos = findText(subject, anchor, pos + 1);
         }
         return pattern.regex().globalMatch(QString());
@@ -95,41 +149,10 @@ struct Scan {
 
     Pattern pattern;
     QString prefix;
-    QString anchor;
     qsizetype anchorAt = 0;
+    QString anchor;
+    QString required; // caseless characters every match holds
 };
-
-// Every occurrence of needle (case-sensitive, left to right, not
-// overlapping) replaced; the text itself (no copy) when there is none.
-QString replaceEvery(const QString& text, const QString& needle, const QString& replacement) {
-    if (needle.isEmpty()) return text;
-    const char16_t* begin = reinterpret_cast<const char16_t*>(text.constData());
-    const char16_t* end = begin + text.size();
-    const char16_t* pat = reinterpret_cast<const char16_t*>(needle.constData());
-    const qsizetype n = needle.size();
-    QString out;
-    const char16_t* copied = begin;
-    // Candidates by their first character, then the rest compared in place.
-    for (const char16_t* p = std::find(begin, end, pat[0]); p != end;
-         p = std::find(p, end, pat[0])) {
-        bool same = end - p >= n;
-        for (qsizetype k = 1; same && k < n; ++k)
-            same = p[k] == pat[k];
-        if (same) {
-            if (out.isNull())
-                out.reserve(text.size() + (replacement.size() > n ? text.size() / 8 : 0));
-            out.append(QStringView(copied, p - copied));
-            out.append(replacement);
-            p += n;
-            copied = p;
-        } else {
-            ++p;
-        }
-    }
-    if (out.isNull()) return text;
-    out.append(QStringView(copied, end - copied));
-    return out;
-}
 
 // Every occurrence of any character of chars taken out; the text itself
 // (no copy) when none occurs.
@@ -153,27 +176,29 @@ QString removeChars(const QString& text, const QString& chars) {
         const char16_t c2 = chars.size() > 2 ? chars.at(2).unicode() : c0;
         const char16_t* in = reinterpret_cast<const char16_t*>(src);
         char16_t* outp = reinterpret_cast<char16_t*>(dst);
-        // Four characters at a time: a block holding none of them is copied
-        // whole, the others character by character.
-        constexpr quint64 ones = 0x0001000100010001ULL;
-        constexpr quint64 highs = 0x8000800080008000ULL;
-        const quint64 b0 = ones * c0, b1 = ones * c1, b2 = ones * c2;
-        auto hasZeroLane = [](quint64 v) { return (v - ones) & ~v & highs; };
         qsizetype i = first;
-        for (; i + 4 <= size; i += 4) {
-            quint64 w;
-            std::memcpy(&w, in + i, sizeof w);
-            if (!(hasZeroLane(w ^ b0) | hasZeroLane(w ^ b1) | hasZeroLane(w ^ b2))) {
-                std::memcpy(outp + n, &w, sizeof w);
-                n += 4;
+#ifdef __SSE2__
+        // Eight characters at a time: a block holding none of them is copied
+        // whole, the others character by character.
+        const __m128i v0 = _mm_set1_epi16(short(c0)), v1 = _mm_set1_epi16(short(c1)),
+                      v2 = _mm_set1_epi16(short(c2));
+        for (; i + 8 <= size; i += 8) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(w, v0), _mm_cmpeq_epi16(w, v1)),
+                             _mm_cmpeq_epi16(w, v2));
+            if (_mm_movemask_epi8(hit) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(outp + n), w);
+                n += 8;
                 continue;
             }
-            for (qsizetype k = i; k < i + 4; ++k) {
+            for (qsizetype k = i; k < i + 8; ++k) {
                 const char16_t ch = in[k];
                 outp[n] = ch;
                 n += (ch != c0) & (ch != c1) & (ch != c2);
             }
         }
+#endif
         for (; i < size; ++i) {
             const char16_t ch = in[i];
             outp[n] = ch;
@@ -358,13 +383,13 @@ QString cleanBody(const CountRule& rule, const QString& body) {
             continue;
         }
         flush();
-        b = replaceEvery(b, r, QString());
+        b = text::replaceText(b, r, QString());
     }
     flush();
     if (rule.youdaoCleanup) {
         // Both "共约 N 条结果" and "共 N 条结果" end up in the first form.
-        b = replaceEvery(b, QStringLiteral("共约"), QStringLiteral("共"));
-        b = replaceEvery(b, QStringLiteral("共"), QStringLiteral("共约"));
+        b = text::replaceText(b, QStringLiteral("共约"), QStringLiteral("共"));
+        b = text::replaceText(b, QStringLiteral("共"), QStringLiteral("共约"));
     }
     return b;
 }

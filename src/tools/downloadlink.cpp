@@ -39,7 +39,31 @@ QString lastDecoding(const QString& scheme, const QString& boxText) {
 } // namespace
 
 QString base64Encode(const QString& text) {
-    return QString::fromLatin1(gbk::encode(text).toBase64());
+    // Written straight into the text: one pass and one block fewer than
+    // going through a Base64 byte array, which counts on inputs of megabytes.
+    static constexpr char16_t alphabet[] =
+        u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const QByteArray in = gbk::encode(text);
+    const uchar* p = reinterpret_cast<const uchar*>(in.constData());
+    const qsizetype n = in.size();
+    QString out((n + 2) / 3 * 4, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3, o += 4) {
+        const quint32 v = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2];
+        o[0] = alphabet[v >> 18];
+        o[1] = alphabet[(v >> 12) & 63];
+        o[2] = alphabet[(v >> 6) & 63];
+        o[3] = alphabet[v & 63];
+    }
+    if (i < n) {
+        const quint32 v = (quint32(p[i]) << 16) | (i + 1 < n ? quint32(p[i + 1]) << 8 : 0);
+        o[0] = alphabet[v >> 18];
+        o[1] = alphabet[(v >> 12) & 63];
+        o[2] = i + 1 < n ? alphabet[(v >> 6) & 63] : u'=';
+        o[3] = u'=';
+    }
+    return out;
 }
 
 std::optional<QString> base64Decode(const QString& text) {

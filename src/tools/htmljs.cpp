@@ -1,6 +1,7 @@
 #include "tools/htmljs.h"
 
 #include "text/pattern.h"
+#include "text/replace.h"
 
 namespace {
 
@@ -41,11 +42,10 @@ QString jsToHtml(const QString& js) {
     // Every step matches inside one line (no pattern holds or crosses a CR LF),
     // so running them over the whole text equals running them line by line.
     static const Pattern wrapper(QStringLiteral("document.writeln\\(\""));
-    QString out = js;
-    out.replace(QStringLiteral("\\\""), QStringLiteral("\""));
-    out.replace(QStringLiteral("\\'"), QStringLiteral("'"));
-    out.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    QString out = text::replaceText(js, QStringLiteral("\\\""), QStringLiteral("\""));
+    out = text::replaceText(out, QStringLiteral("\\'"), QStringLiteral("'"));
+    out = text::replaceText(out, QStringLiteral("\\\\"), QStringLiteral("\\"));
     out = wrapper.replaceAll(out, QString());
-    out.remove(QStringLiteral("\");"));
+    out = text::replaceText(out, QStringLiteral("\");"), QString());
     return out;
 }
