@@ -394,7 +394,7 @@ private slots:
         // One query: the sixteen requests, then the PageRank request.
         checkSent(expected);
         if (QTest::currentTestFailed()) return;
-        const FixtureProxy::Request& pr = m_proxy->requests().last();
+        const FixtureProxy::Request pr = m_proxy->requests().last();
         QCOMPARE(pr.host, QStringLiteral("www.google.cn"));
         QCOMPARE(
             pr.pathAndQuery,
