@@ -6,6 +6,7 @@
 #include "net/transferslot.h"
 #include "site/pagerank.h"
 #include "site/requests.h"
+#include "ui/layout.h"
 
 #include <QHeaderView>
 #include <QPointer>
@@ -60,9 +61,10 @@ void FriendLinksPanel::setUpColumns() {
     // Widths in the list's own units (twips): 550 and 2800; the rest default.
     // The header's own minimum (worked out from its font) would widen the
     // narrow first column; its two characters fit in the given width.
-    m_lv1->header()->setMinimumSectionSize(qMin(m_lv1->header()->minimumSectionSize(), 550 / 15));
-    m_lv1->setColumnWidth(0, 550 / 15);
-    m_lv1->setColumnWidth(1, 2800 / 15);
+    m_lv1->header()->setMinimumSectionSize(
+        qMin(m_lv1->header()->minimumSectionSize(), layout::px(550)));
+    m_lv1->setColumnWidth(0, layout::px(550));
+    m_lv1->setColumnWidth(1, layout::px(2800));
 }
 
 void FriendLinksPanel::runQuery() {
