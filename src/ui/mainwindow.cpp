@@ -42,6 +42,7 @@ using layout::px;
 // inside the address row's container.
 const QRect ToolAreaRect(px(135), px(1650), 780, 446);
 const QRect ResultPanelRect(px(150), px(1260), 760, 358);
+const QString QueryingText = QStringLiteral("正在查询...\r\n");
 
 QString contactLine() {
     return QStringLiteral("联系作者：") + hosts::host(hosts::Role::MakerHome);
@@ -186,19 +187,10 @@ void MainWindow::buildUi() {
     connect(m_advertLink, &ClickableLabel::clicked, this,
             [] { openInBrowser(hosts::base(hosts::Role::Advert) + QStringLiteral("/")); });
 
+    // Only the tab on show is built now; the others are built the first time
+    // they are selected or asked for, which keeps start-up short.
     m_sitePanel = new SitePanel(this, m_addressFrame);
     m_sitePanel->setGeometry(ResultPanelRect);
-    m_analysisPanel = new AnalysisPanel(this, m_addressFrame);
-    m_analysisPanel->setGeometry(QRect(px(135), px(1260), 761, 358));
-    m_friendLinksPanel = new FriendLinksPanel(this, m_addressFrame);
-    m_friendLinksPanel->setGeometry(ResultPanelRect);
-    m_keywordPanel = new KeywordPanel(this, m_addressFrame);
-    m_keywordPanel->setGeometry(QRect(px(135), px(1260), 761, 358));
-
-    m_lookupPanel = new LookupPanel(this, central);
-    m_lookupPanel->setGeometry(ToolAreaRect);
-    m_toolsPanel = new ToolsPanel(central);
-    m_toolsPanel->setGeometry(ToolAreaRect);
 
     m_updateStatus = new QLabel(central);
     m_updateStatus->setObjectName(QStringLiteral("lblUpdate"));
@@ -231,8 +223,8 @@ void MainWindow::load() {
     loadUrls();
     // 3. The site transfer slots Inet1(1) to Inet1(22) exist from construction,
     //    so the panels could wire themselves to them.
-    // 4. The phone/IP container starts hidden.
-    m_lookupPanel->hide();
+    // 4. The phone/IP container starts hidden: it is built hidden when first
+    //    asked for.
     // 5. Contact line and caption.
     m_contactLine->setText(contactLine());
     setWindowTitle(QStringLiteral("洛岑网络工具箱 - 版本:V%1.%2.%3")
@@ -247,8 +239,7 @@ void MainWindow::load() {
     m_startPage->issue(hosts::base(hosts::Role::MakerStartup) + QStringLiteral("/"));
     // 7. The update check.
     m_updater->checkForUpdate();
-    // 8. The columns of the friend-link list.
-    m_friendLinksPanel->setUpColumns();
+    // 8. The columns of the friend-link list are set up when the list is built.
 }
 
 void MainWindow::loadUrls() {
@@ -261,6 +252,53 @@ void MainWindow::loadUrls() {
         m_addressBox->setEditText(m_addressBox->itemText(0));
     else
         m_addressBox->setEditText(QString());
+}
+
+LookupPanel* MainWindow::lookupPanel() {
+    if (!m_lookupPanel) {
+        m_lookupPanel = new LookupPanel(this, centralWidget());
+        m_lookupPanel->setGeometry(ToolAreaRect);
+        m_lookupPanel->hide();
+    }
+    return m_lookupPanel;
+}
+
+FriendLinksPanel* MainWindow::friendLinksPanel() {
+    if (!m_friendLinksPanel) {
+        m_friendLinksPanel = new FriendLinksPanel(this, m_addressFrame);
+        m_friendLinksPanel->setGeometry(ResultPanelRect);
+        m_friendLinksPanel->hide();
+        m_friendLinksPanel->setUpColumns();
+    }
+    return m_friendLinksPanel;
+}
+
+AnalysisPanel* MainWindow::analysisPanel() {
+    if (!m_analysisPanel) {
+        m_analysisPanel = new AnalysisPanel(this, m_addressFrame);
+        m_analysisPanel->setGeometry(QRect(px(135), px(1260), 761, 358));
+        m_analysisPanel->hide();
+        if (m_queryClicked) m_analysisPanel->Text2()->setPlainText(QueryingText);
+    }
+    return m_analysisPanel;
+}
+
+KeywordPanel* MainWindow::keywordPanel() {
+    if (!m_keywordPanel) {
+        m_keywordPanel = new KeywordPanel(this, m_addressFrame);
+        m_keywordPanel->setGeometry(QRect(px(135), px(1260), 761, 358));
+        m_keywordPanel->hide();
+    }
+    return m_keywordPanel;
+}
+
+ToolsPanel* MainWindow::toolsPanel() {
+    if (!m_toolsPanel) {
+        m_toolsPanel = new ToolsPanel(centralWidget());
+        m_toolsPanel->setGeometry(ToolAreaRect);
+        m_toolsPanel->hide();
+    }
+    return m_toolsPanel;
 }
 
 SettingsWindow* MainWindow::settingsWindow() const {
@@ -310,41 +348,64 @@ void MainWindow::onTabChanged() {
     const int tab = currentTab();
     const bool addressRow =
         tab == TabSite || tab == TabFriendLinks || tab == TabAnalysis || tab == TabKeyword;
+    // Build the selected tab's panel first, so it shows in the same paint as
+    // the others hide.
+    QWidget* shown = nullptr;
+    switch (tab) {
+    case TabSite:
+        shown = m_sitePanel;
+        m_sitePanel->move(ResultPanelRect.topLeft());
+        break;
+    case TabLookup:
+        shown = lookupPanel();
+        m_lookupPanel->move(ToolAreaRect.topLeft());
+        break;
+    case TabFriendLinks:
+        shown = friendLinksPanel();
+        m_friendLinksPanel->move(ResultPanelRect.topLeft());
+        break;
+    case TabAnalysis:
+        shown = analysisPanel();
+        m_analysisPanel->move(px(135), m_analysisPanel->y());
+        break;
+    case TabKeyword:
+        shown = keywordPanel();
+        break;
+    case TabTools:
+        shown = toolsPanel();
+        m_toolsPanel->move(px(135), m_toolsPanel->y());
+        break;
+    }
     m_addressFrame->setVisible(addressRow);
     if (addressRow) m_addressFrame->move(ToolAreaRect.topLeft());
-    m_sitePanel->setVisible(tab == TabSite);
-    if (tab == TabSite) m_sitePanel->move(ResultPanelRect.topLeft());
-    m_friendLinksPanel->setVisible(tab == TabFriendLinks);
-    if (tab == TabFriendLinks) m_friendLinksPanel->move(ResultPanelRect.topLeft());
-    m_analysisPanel->setVisible(tab == TabAnalysis);
-    if (tab == TabAnalysis) m_analysisPanel->move(px(135), m_analysisPanel->y());
-    m_keywordPanel->setVisible(tab == TabKeyword);
-    m_lookupPanel->setVisible(tab == TabLookup);
-    if (tab == TabLookup) m_lookupPanel->move(ToolAreaRect.topLeft());
-    m_toolsPanel->setVisible(tab == TabTools);
-    if (tab == TabTools) m_toolsPanel->move(px(135), m_toolsPanel->y());
+    for (QWidget* panel :
+         std::initializer_list<QWidget*>{m_sitePanel, m_lookupPanel, m_friendLinksPanel,
+                                         m_analysisPanel, m_keywordPanel, m_toolsPanel})
+        if (panel) panel->setVisible(panel == shown);
     if (ToolPanel* panel = panelOf(tab)) panel->activated();
 }
 
-ToolPanel* MainWindow::panelOf(int tab) const {
+ToolPanel* MainWindow::panelOf(int tab) {
     switch (tab) {
     case TabSite:
         return m_sitePanel;
     case TabLookup:
-        return m_lookupPanel;
+        return lookupPanel();
     case TabFriendLinks:
-        return m_friendLinksPanel;
+        return friendLinksPanel();
     case TabAnalysis:
-        return m_analysisPanel;
+        return analysisPanel();
     case TabKeyword:
-        return m_keywordPanel;
+        return keywordPanel();
     default:
         return nullptr;
     }
 }
 
 void MainWindow::onQueryClicked() {
-    m_analysisPanel->Text2()->setPlainText(QStringLiteral("正在查询...\r\n"));
+    // Every query click shows this in the analysis report, whichever tab runs.
+    m_queryClicked = true;
+    if (m_analysisPanel) m_analysisPanel->Text2()->setPlainText(QueryingText);
     if (text::isBlank(m_addressBox->currentText())) return;
     // The conversion tab has no query of its own and the lookup tab its own
     // button: both fall back to the site overview, as the button always did.

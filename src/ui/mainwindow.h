@@ -74,11 +74,13 @@ public:
     BalloonTip* balloon() const { return m_balloon; }
 
     SitePanel* sitePanel() const { return m_sitePanel; }
-    LookupPanel* lookupPanel() const { return m_lookupPanel; }
-    FriendLinksPanel* friendLinksPanel() const { return m_friendLinksPanel; }
-    AnalysisPanel* analysisPanel() const { return m_analysisPanel; }
-    KeywordPanel* keywordPanel() const { return m_keywordPanel; }
-    ToolsPanel* toolsPanel() const { return m_toolsPanel; }
+    // The other tabs' panels are built the first time they are shown or asked
+    // for here.
+    LookupPanel* lookupPanel();
+    FriendLinksPanel* friendLinksPanel();
+    AnalysisPanel* analysisPanel();
+    KeywordPanel* keywordPanel();
+    ToolsPanel* toolsPanel();
     // frmSet, null until the "设置" button opened it or after it was closed.
     SettingsWindow* settingsWindow() const;
     // The "设置" button: opens the settings window, or brings it to the front.
@@ -96,7 +98,7 @@ protected:
 private:
     void buildUi();
     void onTabChanged();
-    ToolPanel* panelOf(int tab) const;
+    ToolPanel* panelOf(int tab);
     void unload();
 
     QTabBar* m_tabs = nullptr;
@@ -118,6 +120,7 @@ private:
     AnalysisPanel* m_analysisPanel = nullptr;
     KeywordPanel* m_keywordPanel = nullptr;
     ToolsPanel* m_toolsPanel = nullptr;
+    bool m_queryClicked = false; // the analysis report says "querying" once built
 
     net::SlotGroup* m_siteSlots = nullptr;
     net::TransferSlot* m_updateSlot = nullptr;

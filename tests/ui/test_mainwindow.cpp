@@ -1,3 +1,4 @@
+#include "analysis/analysispanel.h"
 #include "app/ini.h"
 #include "app/paths.h"
 #include "app/skin.h"
@@ -63,9 +64,18 @@ private slots:
         QCOMPARE(w.minimumSize(), w.maximumSize());
         for (const char* name :
              {"Label10", "cmbAddr", "cmdQuery", "cmdManage", "Label18", "lblUpdate", "Label2",
-              "Picture1", "Picture2", "Frame1(1)", "Frame1(2)", "Frame1(3)", "Frame2", "Frame3",
-              "Frame4", "framKeywords", "Lv1", "Text2"})
+              "Picture1", "Picture2", "Frame1(1)", "Frame2"})
             QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(name)), name);
+        // The other tabs are built when first shown, each once.
+        const char* later[] = {"Frame1(2)", "Frame1(3)",    "Lv1",   "Frame3",
+                               "Text2",     "framKeywords", "Frame4"};
+        for (const char* name : later)
+            QVERIFY2(!w.findChild<QWidget*>(QString::fromLatin1(name)), name);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int tab = MainWindow::TabSite; tab <= MainWindow::TabTools; ++tab)
+                w.selectTab(tab);
+        for (const char* name : later)
+            QCOMPARE(w.findChildren<QWidget*>(QString::fromLatin1(name)).size(), 1);
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label18"))->text(),
                  QStringLiteral("打字也能赚钱了，支付宝日结帐，童叟无欺！"));
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label10"))->text(),
@@ -118,7 +128,9 @@ private slots:
     void friendLinkColumns() {
         MainWindow w;
         w.load();
-        auto* lv = w.findChild<QTreeWidget*>(QStringLiteral("Lv1"));
+        // Built hidden: the last column has not stretched to the list's width.
+        auto* lv = w.friendLinksPanel()->findChild<QTreeWidget*>(QStringLiteral("Lv1"));
+        QVERIFY(lv);
         QStringList headers;
         for (int i = 0; i < lv->columnCount(); ++i)
             headers << lv->headerItem()->text(i);
@@ -225,6 +237,9 @@ private slots:
         QFETCH(QStringList, shown);
         MainWindow w;
         w.load();
+        // Every tab visited once, so that every container exists.
+        for (int t = MainWindow::TabSite; t <= MainWindow::TabTools; ++t)
+            w.selectTab(t);
         w.selectTab(tab);
         const QStringList all{"Frame1(1)", "Frame1(2)", "Frame1(3)",   "Frame2",
                               "Frame3",    "Frame4",    "framKeywords"};
@@ -242,8 +257,11 @@ private slots:
         proxy.install();
         w.addressBox()->setEditText(QStringLiteral("   "));
         w.onQueryClicked();
-        QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->toPlainText(),
-                 QStringLiteral("正在查询...\n"));
+        // The analysis tab, built after the click, shows it too.
+        QVERIFY(!w.findChild<QPlainTextEdit*>(QStringLiteral("Text2")));
+        QCOMPARE(
+            w.analysisPanel()->findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->toPlainText(),
+            QStringLiteral("正在查询...\n"));
         QVERIFY(w.sitePanel()->searchUrl().isEmpty());
         QCOMPARE(w.sitePanel()->title(), QStringLiteral("查询结果"));
         QCOMPARE(proxy.requestCount(), 0);
