@@ -84,8 +84,7 @@ QPixmap rankLogo(const QSize& size, int index) {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont big(QStringLiteral("Noto Sans CJK SC"));
-    big.setBold(true);
+    QFont big = layout::bold(QFont(QStringLiteral("Noto Sans CJK SC")));
     big.setPointSizeF(13);
     QFont small(QStringLiteral("Noto Sans CJK SC"));
     small.setPointSizeF(8);
@@ -182,9 +181,7 @@ QFrame* SitePanel::buildRankBox(int index, int x) {
     change->setObjectName(QString::fromLatin1(changeNames[index]));
     change->setGeometry(2, 66, BoxWidth - 4, 24);
     change->setAlignment(Qt::AlignCenter);
-    QFont f = change->font();
-    f.setBold(true);
-    change->setFont(f);
+    change->setFont(layout::bold(change->font()));
     m_rankChanges[size_t(index)] = change;
     return box;
 }
@@ -197,16 +194,14 @@ QFrame* SitePanel::buildTable(int table, int y) {
     frame->setGeometry((width() - TableWidth) / 2, y, TableWidth, TableHeight);
 
     const auto& eng = site::engines();
-    QFont bold = font();
-    bold.setBold(true);
+    const QFont bold = layout::bold(font());
     QFont song(QStringLiteral("宋体"));
     song.setPointSizeF(8.25);
     // At this size the Song face's strokes are thinner than a pixel: smoothed,
     // they blend into the dark board and never show the change colour itself.
     // Drawn crisp, as the small Song sizes are meant to be, every stroke does.
     song.setStyleStrategy(QFont::NoAntialias);
-    QFont count = font();
-    count.setBold(true);
+    QFont count = layout::bold(font());
     count.setPointSizeF(10);
 
     auto heading = [&](int index, const QString& text, int row, int column) {
@@ -287,12 +282,9 @@ QFrame* SitePanel::buildTable(int table, int y) {
 }
 
 void SitePanel::buildUi() {
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    setFont(titleFont);
-    // Children get the normal weight back; only the frame caption is bold.
-    QFont normal = titleFont;
-    normal.setBold(false);
+    // Children keep the normal weight; only the frame caption is bold.
+    const QFont normal = font();
+    setFont(layout::bold(normal));
 
     const int left = (width() - (4 * BoxWidth + 3 * BoxGap)) / 2;
     for (int i = 0; i < 4; ++i) {

@@ -1,5 +1,7 @@
 #include "ui/balloontip.h"
 
+#include "ui/layout.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -53,9 +55,7 @@ int BalloonTip::create() {
     layout->setSpacing(2);
     m_titleLabel = new QLabel(m_balloon);
     m_titleLabel->setObjectName(QStringLiteral("balloonTitle"));
-    QFont bold = m_titleLabel->font();
-    bold.setBold(true);
-    m_titleLabel->setFont(bold);
+    m_titleLabel->setFont(layout::bold(m_titleLabel->font()));
     m_textLabel = new QLabel(m_balloon);
     m_textLabel->setObjectName(QStringLiteral("balloonText"));
     layout->addWidget(m_titleLabel);

@@ -15,4 +15,10 @@ void setUpFonts() {
     QApplication::setFont(f);
 }
 
+QFont bold(QFont f) {
+    f.setStyleName(QStringLiteral("Regular"));
+    f.setBold(true);
+    return f;
+}
+
 } // namespace layout

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRect>
 #include <QString>
 
@@ -26,5 +27,10 @@ inline QString indexedName(const char* stem, int i) {
 // The program's fonts: a CJK face for everything, the faces the layouts name
 // ("宋体", "Tahoma") mapped to installed ones.
 void setUpFonts();
+
+// f in bold, drawn by emboldening its regular face. The classic interface
+// font has no bold face and was always emboldened so; here it also spares
+// loading a second CJK face of several megabytes for a few bold captions.
+QFont bold(QFont f);
 
 } // namespace layout

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 
 namespace {
 
@@ -58,8 +59,7 @@ QPixmap paintLogo(const QSize& size, const QString& title, const QString& subtit
     g.setColorAt(1, to);
     p.fillRect(pm.rect(), g);
     p.setPen(Qt::white);
-    QFont f = QApplication::font();
-    f.setBold(true);
+    QFont f = layout::bold(QApplication::font());
     f.setPointSizeF(17);
     p.setFont(f);
     p.drawText(QRect(14, 4, size.width() - 20, size.height() * 6 / 10),
@@ -153,8 +153,7 @@ void MainWindow::buildUi() {
 
     m_schemeLabel = new QLabel(QStringLiteral("http://"), m_addressFrame);
     m_schemeLabel->setObjectName(QStringLiteral("Label10"));
-    QFont bold = m_schemeLabel->font();
-    bold.setBold(true);
+    QFont bold = layout::bold(m_schemeLabel->font());
     bold.setPointSizeF(10.5);
     m_schemeLabel->setFont(bold);
     m_schemeLabel->adjustSize();
@@ -231,6 +230,17 @@ void MainWindow::load() {
                        .arg(TARNICK_VERSION_MAJOR)
                        .arg(TARNICK_VERSION_MINOR)
                        .arg(TARNICK_VERSION_PATCH));
+    // 6 and 7, the maker's start-up page and the update check, go out once
+    //    the window has drawn itself (or after a second if it never does), so
+    //    that setting up the network does not hold up the first paint.
+    m_networkStartPending = true;
+    QTimer::singleShot(NetworkStartFallbackMs, this, &MainWindow::startNetwork);
+    // 8. The columns of the friend-link list are set up when the list is built.
+}
+
+void MainWindow::startNetwork() {
+    if (!m_networkStartPending) return;
+    m_networkStartPending = false;
     // 6. The maker's start-up page: a plain GET whose answer is ignored.
     if (!m_startPage) {
         m_startPage = new net::TransferSlot(0, this);
@@ -239,7 +249,13 @@ void MainWindow::load() {
     m_startPage->issue(hosts::base(hosts::Role::MakerStartup) + QStringLiteral("/"));
     // 7. The update check.
     m_updater->checkForUpdate();
-    // 8. The columns of the friend-link list are set up when the list is built.
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool done = QMainWindow::event(event);
+    if (event->type() == QEvent::UpdateRequest && m_networkStartPending)
+        QTimer::singleShot(0, this, &MainWindow::startNetwork);
+    return done;
 }
 
 void MainWindow::loadUrls() {

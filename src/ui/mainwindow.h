@@ -94,12 +94,16 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildUi();
     void onTabChanged();
     ToolPanel* panelOf(int tab);
     void unload();
+    // The start-up page and the update check, once after load().
+    void startNetwork();
+    static constexpr int NetworkStartFallbackMs = 1000;
 
     QTabBar* m_tabs = nullptr;
     QFrame* m_tabPane = nullptr;
@@ -120,6 +124,7 @@ private:
     AnalysisPanel* m_analysisPanel = nullptr;
     KeywordPanel* m_keywordPanel = nullptr;
     ToolsPanel* m_toolsPanel = nullptr;
+    bool m_networkStartPending = false;
     bool m_queryClicked = false; // the analysis report says "querying" once built
 
     net::SlotGroup* m_siteSlots = nullptr;

@@ -172,9 +172,8 @@ void SettingsWindow::buildCleanupFrame(QGroupBox* frame) {
 
     m_cleanButton = button(frame, "cmdClr", QStringLiteral("开始清理"));
     m_cleanButton->setGeometry(RightColumn, 26, RightWidth, 56);
-    QFont big = m_cleanButton->font();
+    QFont big = layout::bold(m_cleanButton->font());
     big.setPointSizeF(14);
-    big.setBold(true);
     m_cleanButton->setFont(big);
 
     const int y = helpLabel(frame, QStringLiteral("Label1(0)"),

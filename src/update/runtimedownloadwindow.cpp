@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/paths.h"
 #include "net/transferslot.h"
+#include "ui/layout.h"
 #include "ui/textprogressbar.h"
 #include "ui/toolhost.h"
 #include "update/download.h"
@@ -61,9 +62,7 @@ RuntimeDownloadWindow::RuntimeDownloadWindow(ToolHost* host, bool is64Bit, QWidg
     m_detectedLead->setObjectName(QStringLiteral("Label2"));
     m_detected = new QLabel(m_systemFrame);
     m_detected->setObjectName(QStringLiteral("lblver"));
-    QFont bold = m_detected->font();
-    bold.setBold(true);
-    m_detected->setFont(bold);
+    m_detected->setFont(layout::bold(m_detected->font()));
     m_detectedTail =
         new QLabel(QStringLiteral("，如果您确定这是错误的，请自行选择："), m_systemFrame);
     m_detectedTail->setObjectName(QStringLiteral("Label1"));

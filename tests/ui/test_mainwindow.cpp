@@ -180,7 +180,9 @@ private slots:
         MainWindow w;
         QSignalSpy update(w.updateSlot(), &net::TransferSlot::stateChanged);
         w.load();
-        QVERIFY(w.updateSlot()->isBusy());
+        // The check goes out once the window has drawn itself, not within load().
+        QVERIFY(!w.updateSlot()->isBusy());
+        QTRY_VERIFY(w.updateSlot()->isBusy());
         QVERIFY(proxy.waitForRequests(2));
         w.close();
         QVERIFY(!w.updateSlot()->isBusy());
