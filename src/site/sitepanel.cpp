@@ -78,62 +78,6 @@ private:
     QColor m_cellColour;
 };
 
-QPixmap rankLogo(const QSize& size, int index) {
-    QPixmap pm(size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QFont big = layout::bold(QFont(QStringLiteral("Noto Sans CJK SC")));
-    big.setPointSizeF(13);
-    QFont small(QStringLiteral("Noto Sans CJK SC"));
-    small.setPointSizeF(8);
-    struct Piece {
-        QString text;
-        QColor colour;
-        bool bigFont;
-    };
-    QVector<Piece> pieces;
-    switch (index) {
-    case 0:
-        pieces = {{QStringLiteral("G"), QColor(0x42, 0x85, 0xf4), true},
-                  {QStringLiteral("o"), QColor(0xea, 0x43, 0x35), true},
-                  {QStringLiteral("o"), QColor(0xfb, 0xbc, 0x05), true},
-                  {QStringLiteral("g"), QColor(0x42, 0x85, 0xf4), true},
-                  {QStringLiteral("l"), QColor(0x34, 0xa8, 0x53), true},
-                  {QStringLiteral("e"), QColor(0xea, 0x43, 0x35), true},
-                  {QStringLiteral(" PageRank"), QColor(0x55, 0x55, 0x55), false}};
-        break;
-    case 1:
-        pieces = {{QStringLiteral("搜狗"), QColor(0xf0, 0x5a, 0x28), true},
-                  {QStringLiteral("评级"), QColor(0x33, 0x33, 0x33), true},
-                  {QStringLiteral(" Sogou Rank"), QColor(0x77, 0x77, 0x77), false}};
-        break;
-    case 2:
-        pieces = {{QStringLiteral("Alexa"), QColor(0x1d, 0x5f, 0xb5), true},
-                  {QStringLiteral(" 世界排名"), QColor(0x33, 0x33, 0x33), false}};
-        break;
-    default:
-        pieces = {{QStringLiteral("China"), QColor(0xc8, 0x1e, 0x1e), true},
-                  {QStringLiteral("Rank"), QColor(0x1d, 0x5f, 0xb5), true},
-                  {QStringLiteral(" 中国排名"), QColor(0x33, 0x33, 0x33), false}};
-        break;
-    }
-    int width = 0;
-    for (const Piece& piece : pieces)
-        width += QFontMetrics(piece.bigFont ? big : small).horizontalAdvance(piece.text);
-    int x = std::max(0, (size.width() - width) / 2);
-    const int baseline = size.height() - 8;
-    for (const Piece& piece : pieces) {
-        const QFont& f = piece.bigFont ? big : small;
-        p.setFont(f);
-        p.setPen(piece.colour);
-        p.drawText(x, baseline, piece.text);
-        x += QFontMetrics(f).horizontalAdvance(piece.text);
-    }
-    return pm;
-}
-
 } // namespace
 
 SitePanel::SitePanel(ToolHost* host, QWidget* parent)
@@ -164,7 +108,7 @@ QFrame* SitePanel::buildRankBox(int index, int x) {
     auto* logo = new QLabel(box);
     logo->setObjectName(layout::indexedName(QStringLiteral("rankLogo"), index));
     logo->setGeometry(8, 4, BoxWidth - 16, 32);
-    logo->setPixmap(rankLogo(logo->size(), index));
+    logo->setPixmap(QPixmap(QStringLiteral(":/artwork/rank%1.png").arg(index)));
 
     auto* bar = new TextProgressBar(box);
     bar->setObjectName(QStringLiteral("Pb%1").arg(index + 1));

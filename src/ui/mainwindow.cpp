@@ -27,8 +27,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -47,30 +45,6 @@ const QString QueryingText = QStringLiteral("正在查询...\r\n");
 
 QString contactLine() {
     return QStringLiteral("联系作者：") + hosts::host(hosts::Role::MakerHome);
-}
-
-QPixmap paintLogo(const QSize& size, const QString& title, const QString& subtitle,
-                  const QColor& from, const QColor& to) {
-    QPixmap pm(size);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, size.width(), size.height());
-    g.setColorAt(0, from);
-    g.setColorAt(1, to);
-    p.fillRect(pm.rect(), g);
-    p.setPen(Qt::white);
-    QFont f = layout::bold(QApplication::font());
-    f.setPointSizeF(17);
-    p.setFont(f);
-    p.drawText(QRect(14, 4, size.width() - 20, size.height() * 6 / 10),
-               Qt::AlignLeft | Qt::AlignVCenter, title);
-    f.setBold(false);
-    f.setPointSizeF(9);
-    p.setFont(f);
-    p.setPen(QColor(255, 255, 255, 220));
-    p.drawText(QRect(16, size.height() * 6 / 10 - 2, size.width() - 20, size.height() * 4 / 10),
-               Qt::AlignLeft | Qt::AlignTop, subtitle);
-    return pm;
 }
 
 } // namespace
@@ -107,9 +81,7 @@ void MainWindow::buildUi() {
     m_productLogo = new ClickableLabel(central);
     m_productLogo->setObjectName(QStringLiteral("Picture1"));
     m_productLogo->setGeometry(px(375), px(180), px(3510), px(900));
-    m_productLogo->setPixmap(paintLogo(m_productLogo->size(), QStringLiteral("洛岑网络工具箱"),
-                                       QStringLiteral("站长 · SEO 工具集"),
-                                       QColor(0x1f, 0x6f, 0xc5), QColor(0x0b, 0x3d, 0x7a)));
+    m_productLogo->setPixmap(QPixmap(QStringLiteral(":/artwork/product.png")));
     m_productLogo->setToolTip(QStringLiteral("查看更新历史，功能说明及注意事项请点击"));
     // The pictures are links that show no text of their own.
     m_productLogo->setAccessibleName(QStringLiteral("洛岑网络工具箱"));
@@ -121,10 +93,7 @@ void MainWindow::buildUi() {
     m_homeLogo = new ClickableLabel(central);
     m_homeLogo->setObjectName(QStringLiteral("Picture2"));
     m_homeLogo->setGeometry(px(4725), px(180), px(7020), px(900));
-    m_homeLogo->setPixmap(paintLogo(
-        m_homeLogo->size(), QStringLiteral("收录 · 反链 · 排名 · PR 一目了然"),
-        QStringLiteral("七大搜索引擎收录与反向链接、关键词排名、友情链接检查、页面分析、编码转换"),
-        QColor(0x2e, 0x8b, 0x57), QColor(0x12, 0x5a, 0x3c)));
+    m_homeLogo->setPixmap(QPixmap(QStringLiteral(":/artwork/home.png")));
     m_homeLogo->setAccessibleName(QStringLiteral("收录 · 反链 · 排名 · PR 一目了然"));
     m_homeLogo->setAccessibleDescription(QStringLiteral("作者主页"));
     connect(m_homeLogo, &ClickableLabel::clicked, this,

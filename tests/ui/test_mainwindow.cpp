@@ -76,6 +76,14 @@ private slots:
                 w.selectTab(tab);
         for (const char* name : later)
             QCOMPARE(w.findChildren<QWidget*>(QString::fromLatin1(name)).size(), 1);
+        // The logos fill their pictures exactly.
+        for (const QString& name : {QStringLiteral("Picture1"), QStringLiteral("Picture2"),
+                                    QStringLiteral("rankLogo(0)"), QStringLiteral("rankLogo(1)"),
+                                    QStringLiteral("rankLogo(2)"), QStringLiteral("rankLogo(3)")}) {
+            auto* logo = w.findChild<QLabel*>(name);
+            QVERIFY2(logo && !logo->pixmap().isNull(), qPrintable(name));
+            QCOMPARE(logo->pixmap().size(), logo->size());
+        }
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label18"))->text(),
                  QStringLiteral("打字也能赚钱了，支付宝日结帐，童叟无欺！"));
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label10"))->text(),
