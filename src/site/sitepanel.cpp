@@ -108,7 +108,7 @@ QFrame* SitePanel::buildRankBox(int index, int x) {
     auto* logo = new QLabel(box);
     logo->setObjectName(layout::indexedName(QStringLiteral("rankLogo"), index));
     logo->setGeometry(8, 4, BoxWidth - 16, 32);
-    logo->setPixmap(QPixmap(QStringLiteral(":/artwork/rank%1.png").arg(index)));
+    logo->setPixmap(layout::artwork(QStringLiteral("rank%1").arg(index)));
 
     auto* bar = new TextProgressBar(box);
     bar->setObjectName(QStringLiteral("Pb%1").arg(index + 1));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QImageReader>
 
 namespace layout {
 
@@ -13,6 +14,12 @@ void setUpFonts() {
     QFont f(QStringLiteral("Noto Sans CJK SC"));
     f.setPointSizeF(9);
     QApplication::setFont(f);
+}
+
+QPixmap artwork(const QString& name) {
+    QImageReader reader(QStringLiteral(":/artwork/%1.png").arg(name), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 QFont bold(QFont f) {

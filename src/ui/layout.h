@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 
@@ -32,5 +33,9 @@ void setUpFonts();
 // font has no bold face and was always emboldened so; here it also spares
 // loading a second CJK face of several megabytes for a few bold captions.
 QFont bold(QFont f);
+
+// A picture of the program's own (":/artwork/<name>.png"). Read by the PNG
+// reader directly, without probing every image plug-in on the system.
+QPixmap artwork(const QString& name);
 
 } // namespace layout

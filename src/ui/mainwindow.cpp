@@ -81,7 +81,7 @@ void MainWindow::buildUi() {
     m_productLogo = new ClickableLabel(central);
     m_productLogo->setObjectName(QStringLiteral("Picture1"));
     m_productLogo->setGeometry(px(375), px(180), px(3510), px(900));
-    m_productLogo->setPixmap(QPixmap(QStringLiteral(":/artwork/product.png")));
+    m_productLogo->setPixmap(layout::artwork(QStringLiteral("product")));
     m_productLogo->setToolTip(QStringLiteral("查看更新历史，功能说明及注意事项请点击"));
     // The pictures are links that show no text of their own.
     m_productLogo->setAccessibleName(QStringLiteral("洛岑网络工具箱"));
@@ -93,7 +93,7 @@ void MainWindow::buildUi() {
     m_homeLogo = new ClickableLabel(central);
     m_homeLogo->setObjectName(QStringLiteral("Picture2"));
     m_homeLogo->setGeometry(px(4725), px(180), px(7020), px(900));
-    m_homeLogo->setPixmap(QPixmap(QStringLiteral(":/artwork/home.png")));
+    m_homeLogo->setPixmap(layout::artwork(QStringLiteral("home")));
     m_homeLogo->setAccessibleName(QStringLiteral("收录 · 反链 · 排名 · PR 一目了然"));
     m_homeLogo->setAccessibleDescription(QStringLiteral("作者主页"));
     connect(m_homeLogo, &ClickableLabel::clicked, this,
