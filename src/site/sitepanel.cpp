@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/paths.h"
 #include "net/transferslot.h"
+#include "site/chartlibrary.h"
 #include "site/checksum.h"
 #include "site/engines.h"
 #include "site/pagerank.h"
@@ -11,7 +12,6 @@
 #include "site/requests.h"
 #include "site/sitequery.h"
 #include "site/slottable.h"
-#include "site/trendchartwindow.h"
 #include "ui/clickablelabel.h"
 #include "ui/layout.h"
 #include "ui/textprogressbar.h"
@@ -92,7 +92,7 @@ SitePanel::SitePanel(ToolHost* host, QWidget* parent)
 
 SitePanel::~SitePanel() = default;
 
-TrendChartWindow* SitePanel::chartWindow() const {
+QWidget* SitePanel::chartWindow() const {
     return m_chart;
 }
 
@@ -388,17 +388,25 @@ void SitePanel::open(const QString& address) {
 
 void SitePanel::showChartFor(int engine) {
     if (!m_chart) {
-        m_chart = new TrendChartWindow(m_host->hostWindow());
+        QString error;
+        m_chart = site::createTrendChartWindow(m_host->hostWindow(), &error);
+        if (!m_chart) {
+            dialogs::message(QStringLiteral("无法打开收录变化趋势表：") + error, QString(), 0,
+                             dialogs::Icon::Warning);
+            return;
+        }
         m_chart->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_chart->showMaximized();
     m_chart->raise();
-    m_chart->engineBox()->setCurrentIndex(engine);
-    QComboBox* sites = m_chart->siteBox();
+    auto* engines = m_chart->findChild<QComboBox*>(QStringLiteral("Combo1"));
+    auto* sites = m_chart->findChild<QComboBox*>(QStringLiteral("Combo2"));
+    if (!engines || !sites) return;
+    engines->setCurrentIndex(engine);
     for (int i = 0; i < sites->count(); ++i) {
         if (sites->itemText(i) == m_searchUrl) {
             sites->setCurrentIndex(i);
-            m_chart->showSelected();
+            QMetaObject::invokeMethod(m_chart, "showSelected");
             return;
         }
     }

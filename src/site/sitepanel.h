@@ -13,7 +13,6 @@ class ToolHost;
 class TextProgressBar;
 class QFrame;
 class QLabel;
-class TrendChartWindow;
 
 // The first tab, "收录/排名/PR": the four rank boxes and the two result tables
 // of a site query (Frame2). It issues the sixteen requests on Inet1(1) to
@@ -38,7 +37,7 @@ public:
     // site of the current query, when that site is in the chart's site list.
     void showChartFor(int engine);
     // The chart window, null until first used or after it was closed.
-    TrendChartWindow* chartWindow() const;
+    QWidget* chartWindow() const;
 
     // Cells: engine 0..6 in column order, element 0 indexed pages, 1 backlinks,
     // 2 and 3 their change labels.
@@ -73,7 +72,7 @@ private:
     // The change label under each rank bar, in bar order.
     std::array<QLabel*, 4> m_rankChanges{};
     QFrame* m_snapshotBox = nullptr;
-    QPointer<TrendChartWindow> m_chart;
+    QPointer<QWidget> m_chart; // a TrendChartWindow, from the chart library
 
     // Missing-runtime notices shown in this run; at most two are shown.
     int m_runtimeNotices = 0;

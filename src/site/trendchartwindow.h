@@ -12,7 +12,9 @@ class QChart;
 class QChartView;
 
 // "收录变化趋势表": the stored indexed-page and backlink histories of one site
-// on one search engine, drawn as two series over the past queries.
+// on one search engine, drawn as two series over the past queries. It lives in
+// its own library with Qt Charts, which the program loads the first time the
+// chart is opened (site/chartlibrary.h).
 class TrendChartWindow : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +23,7 @@ public:
     // Fills the engine list and the site list (the frequent addresses).
     void load();
     // What "显示" does: draws the chart for the selected engine and site.
-    void showSelected();
+    Q_INVOKABLE void showSelected();
     // Reads the two histories of section site and draws them.
     void showChart(const QString& site, const QString& siteKey, const QString& linkKey);
 

@@ -716,7 +716,8 @@ private slots:
         writeIni("example.com", "bakdulink", ",40,41", paths::configPath());
         panel()->setSearchUrl(QStringLiteral("example.com"));
         QTest::mouseClick(cell(0, 3), Qt::LeftButton);
-        TrendChartWindow* chart = panel()->chartWindow();
+        // The window comes from the chart library, through its factory.
+        auto* chart = qobject_cast<TrendChartWindow*>(panel()->chartWindow());
         QVERIFY(chart);
         QVERIFY(chart->isVisible());
         QCOMPARE(chart->windowTitle(), QStringLiteral("收录变化趋势表"));
@@ -741,7 +742,7 @@ private slots:
         // Another engine through the change cell of its column.
         writeIni("example.com", "googlesite", "125,130", paths::configPath());
         QTest::mouseClick(cell(1, 2), Qt::LeftButton);
-        QCOMPARE(panel()->chartWindow(), chart);
+        QCOMPARE(panel()->chartWindow(), static_cast<QWidget*>(chart));
         QCOMPARE(chart->data().categories, (QStringList{"1次", "2次"}));
         QCOMPARE(chart->data().siteTexts, (QStringList{"125", "130"}));
         QCOMPARE(chart->data().linkTexts, (QStringList{"", ""}));
