@@ -267,8 +267,12 @@ Snapshot baiduSnapshot(const QString& cleanedBody, const QString& searchUrl) {
     // valid pattern finds nothing.
     const Pattern pattern(searchUrl.toLower() + QStringLiteral("/\\s*([0-9]+-[0-9]+-[0-9]+)"));
     if (!pattern.isValid()) return s;
+    // The expression would check the whole body on its first search and find
+    // nothing in one that is not well-formed UTF-16; that check is made once.
+    if (text::firstInvalidUtf16(cleanedBody) >= 0) return s;
     qsizetype offset = -1;
-    auto it = pattern.regex().globalMatch(cleanedBody);
+    auto it = pattern.regex().globalMatch(cleanedBody, 0, QRegularExpression::NormalMatch,
+                                          QRegularExpression::DontCheckSubjectStringMatchOption);
     while (it.hasNext()) {
         const auto m = it.next();
         s.date = m.captured(1);
@@ -276,8 +280,8 @@ Snapshot baiduSnapshot(const QString& cleanedBody, const QString& searchUrl) {
     }
     if (offset < 0) return s;
     s.found = true;
-    static const Pattern snapshotLink(QStringLiteral("百度快照"));
-    const bool earlier = snapshotLink.test(cleanedBody.left(offset));
+    // The link text has no case: a plain search, without copying what stands before.
+    const bool earlier = text::indexOf(QStringView(cleanedBody).left(offset), u"百度快照") >= 0;
     s.verdict = earlier ? QStringLiteral("首页不在第一位") : QStringLiteral("首页在第一位");
     return s;
 }

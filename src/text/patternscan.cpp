@@ -102,14 +102,6 @@ std::optional<text::CharTest> testFor(QChar qc) {
     return std::nullopt;
 }
 
-// How rare a searched character is in a page: tag and attribute characters
-// are everywhere, Chinese characters far less so.
-int rarity(QChar c) {
-    if (c.unicode() >= 0x80) return 3;
-    if (QStringLiteral(" <>/\"=").contains(c)) return 0;
-    return c.isLetter() ? 1 : 2;
-}
-
 } // namespace
 
 bool PatternScan::Step::holds(char16_t c) const {
@@ -138,7 +130,7 @@ PatternScan::PatternScan(const QString& dialect)
     for (qsizetype i = 0; i + 1 < m_prefix.size(); ++i) {
         const auto a = testFor(m_prefix.at(i)), b = testFor(m_prefix.at(i + 1));
         if (!a || !b) continue;
-        const int score = rarity(m_prefix.at(i)) + rarity(m_prefix.at(i + 1));
+        const int score = text::rarity(m_prefix.at(i)) + text::rarity(m_prefix.at(i + 1));
         if (score > best) {
             best = score;
             m_anchorAt = i;
@@ -149,8 +141,8 @@ PatternScan::PatternScan(const QString& dialect)
     }
     for (qsizetype i = 0; m_anchorChars == 0 && i < m_prefix.size(); ++i) {
         const auto a = testFor(m_prefix.at(i));
-        if (!a || rarity(m_prefix.at(i)) <= best) continue;
-        best = rarity(m_prefix.at(i));
+        if (!a || text::rarity(m_prefix.at(i)) <= best) continue;
+        best = text::rarity(m_prefix.at(i));
         m_anchorAt = i;
         m_first = *a;
     }

@@ -8,10 +8,44 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define TEXT_AVX512 1
+#endif
 
 namespace text {
 
 namespace {
+
+#ifdef TEXT_AVX512
+// Thirty-two characters at a time where the processor can pack the kept ones
+// together in one step: on pages with a blank every few characters, the
+// character-by-character copy is most of a clean-up's time.
+bool compressInstructions() {
+    static const bool yes =
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+    return yes;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi2"))) qsizetype
+copyWithoutCompress(const char16_t* src, qsizetype n, char16_t* dst, char16_t c0, char16_t c1,
+                    char16_t c2, qsizetype* done) {
+    const __m512i v0 = _mm512_set1_epi16(short(c0)), v1 = _mm512_set1_epi16(short(c1)),
+                  v2 = _mm512_set1_epi16(short(c2));
+    qsizetype out = 0, i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m512i w = _mm512_loadu_si512(src + i);
+        const __mmask32 keep = ~(_mm512_cmpeq_epi16_mask(w, v0) | _mm512_cmpeq_epi16_mask(w, v1) |
+                                 _mm512_cmpeq_epi16_mask(w, v2));
+        const int kept = __builtin_popcount(unsigned(keep));
+        _mm512_mask_storeu_epi16(dst + out, __mmask32((1ull << kept) - 1),
+                                 _mm512_maskz_compress_epi16(keep, w));
+        out += kept;
+    }
+    *done = i;
+    return out;
+}
+#endif
 
 // Copies src[0..n) to dst without the characters of chars; returns how many
 // were written.
@@ -23,6 +57,9 @@ qsizetype copyWithout(const char16_t* src, qsizetype n, char16_t* dst, const QSt
         const char16_t c0 = chars.at(0).unicode();
         const char16_t c1 = chars.size() > 1 ? chars.at(1).unicode() : c0;
         const char16_t c2 = chars.size() > 2 ? chars.at(2).unicode() : c0;
+#ifdef TEXT_AVX512
+        if (compressInstructions()) out = copyWithoutCompress(src, n, dst, c0, c1, c2, &i);
+#endif
 #ifdef __SSE2__
         // Eight characters at a time: a block holding none of them is copied
         // whole, the others character by character.

@@ -23,6 +23,10 @@ qsizetype findChar(QStringView text, qsizetype from, CharTest first);
 // text[p + 1] passes second; -1 when there is none.
 qsizetype findPair(QStringView text, qsizetype from, CharTest first, CharTest second);
 
+// How rare a character is in a page, 0 to 3: tag and attribute characters
+// are everywhere, letters common, Chinese characters far less so.
+int rarity(QChar c);
+
 // The first occurrence of needle (exact, case-sensitive) at or after from, -1
 // when there is none; from for an empty needle.
 qsizetype indexOf(QStringView text, QStringView needle, qsizetype from = 0);
