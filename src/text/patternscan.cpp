@@ -5,10 +5,18 @@
 
 namespace {
 
+std::optional<text::CharTest> testFor(QChar qc);
+
 // The literal text every match of a dialect pattern begins with ("" when the
-// pattern starts with a class, group or escape, or has alternatives).
+// pattern starts with a class, group or escape, or has alternatives). It ends
+// before any character whose case variants are not certain here, so that the
+// case-blind comparison with it takes all the expression takes. Verbs, \G,
+// \K and (? groups make a match at a place depend on where the search
+// started: such patterns get no prefix and are searched as a whole.
 QString literalPrefix(const QString& dialect) {
     if (dialect.contains(u'|')) return {};
+    for (const char* startDependent : {"(?", "(*", "\\G", "\\K"})
+        if (dialect.contains(QLatin1String(startDependent))) return {};
     static const QString meta = QStringLiteral("\\[](){}.*+?|^$");
     QString out;
     for (QChar c : dialect) {
@@ -20,6 +28,11 @@ QString literalPrefix(const QString& dialect) {
         const QChar next = dialect.at(out.size());
         if (next == u'*' || next == u'?' || next == u'{') out.chop(1);
     }
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (out.at(i).unicode() >= 0x80 && !testFor(out.at(i))) {
+            out.truncate(i);
+            break;
+        }
     return out;
 }
 
