@@ -22,8 +22,8 @@ namespace {
 // together in one step: on pages with a blank every few characters, the
 // character-by-character copy is most of a clean-up's time.
 bool compressInstructions() {
-    static const bool yes =
-        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw")) &&
+                            __builtin_cpu_supports("avx512vbmi2");
     return yes;
 }
 

@@ -29,7 +29,7 @@ namespace {
 // Sixteen characters at a time where the processor can (pages are long,
 // and every parse runs several of these searches).
 bool avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
+    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return yes;
 }
 
