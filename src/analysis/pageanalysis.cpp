@@ -64,9 +64,7 @@ std::optional<QString> keywordDensity(const QString& pageText, const QString& ke
     if (!pattern.pattern().isValid() || pageText.isEmpty()) return std::nullopt;
     // The expression checks the whole page on its first search and counts
     // nothing in one that is not well-formed UTF-16; the scan checks less.
-    int n = 0;
-    if (text::firstInvalidUtf16(pageText) < 0)
-        pattern.forEachMatch(pageText, [&n](const QRegularExpressionMatch&) { ++n; });
+    const int n = text::firstInvalidUtf16(pageText) < 0 ? pattern.count(pageText) : 0;
     return keyword + QStringLiteral(" 出现次数：") + QString::number(n) + QStringLiteral(" 次") +
            CrLf + keyword + QStringLiteral("密度：") +
            percent(qint64(keyword.size()) * n, pageText.size()) + CrLf +

@@ -36,21 +36,24 @@ QString literalPrefix(const QString& dialect) {
     return out;
 }
 
-bool caseless(QChar c) {
-    return c.toLower() == c && c.toUpper() == c;
+// Whether c matches only itself, case ignored.
+bool exact(QChar c) {
+    const auto t = testFor(c);
+    return t && t->mask == 0;
 }
 
-// The longest run of caseless characters in text ("" when there is none).
-QString longestCaselessRun(const QString& text) {
+// The longest run of characters that match only themselves ("" when there is
+// none).
+QString longestExactRun(const QString& text) {
     QString best;
     qsizetype i = 0;
     while (i < text.size()) {
-        if (!caseless(text.at(i))) {
+        if (!exact(text.at(i))) {
             ++i;
             continue;
         }
         qsizetype j = i;
-        while (j < text.size() && caseless(text.at(j)))
+        while (j < text.size() && exact(text.at(j)))
             ++j;
         if (j - i > best.size()) best = text.mid(i, j - i);
         i = j;
@@ -136,7 +139,7 @@ bool PatternScan::Step::holds(char16_t c) const {
 
 PatternScan::PatternScan(const QString& dialect)
     : m_pattern(dialect), m_prefix(literalPrefix(dialect)),
-      m_required(longestCaselessRun(requiredLiteral(dialect))) {
+      m_required(longestExactRun(requiredLiteral(dialect))) {
     // The searched pair: the rarest two neighbouring characters of the prefix
     // that a plain test can take, else the rarest single one.
     int best = -1;
@@ -160,10 +163,9 @@ PatternScan::PatternScan(const QString& dialect)
         m_first = *a;
     }
     if (m_anchorAt >= 0 && m_anchorChars == 0) m_anchorChars = 1;
-    m_exactPrefix = std::all_of(m_prefix.begin(), m_prefix.end(), [](QChar c) {
-        const auto t = testFor(c);
-        return t && t->mask == 0;
-    });
+    // Its characters have no case variants beyond those the comparison takes.
+    m_literal = m_anchorChars > 0 && m_prefix == dialect;
+    m_exactPrefix = std::all_of(m_prefix.begin(), m_prefix.end(), exact);
 
     // The items after the prefix that can be checked by hand. A run taken
     // many times must be followed by what it cannot take, so that taking all
@@ -335,4 +337,18 @@ void PatternScan::forEachMatch(const QString& subject,
         }
         start = nextStart(all, start + 1);
     }
+}
+
+int PatternScan::count(const QString& subject) const {
+    int n = 0;
+    if (!m_literal || !m_pattern.isValid()) {
+        forEachMatch(subject, [&n](const QRegularExpressionMatch&) { ++n; });
+        return n;
+    }
+    const QStringView all(subject);
+    qsizetype start = nextStart(all, 0);
+    if (start < 0 || text::firstInvalidUtf16(all, start) >= 0) return 0;
+    for (; start >= 0; start = nextStart(all, start + m_prefix.size()))
+        ++n;
+    return n;
 }

@@ -27,6 +27,10 @@ public:
     void forEachMatch(const QString& subject,
                       const std::function<void(const QRegularExpressionMatch&)>& f) const;
 
+    // How many matches forEachMatch would give; a pattern that is all plain
+    // text is counted without running the expression.
+    int count(const QString& subject) const;
+
 private:
     // One item after the literal start: a character or class, taken min to
     // unbounded (many) or exactly once.
@@ -44,9 +48,10 @@ private:
     Pattern m_pattern;
     QString m_prefix; // what every match starts with ("" when unknown)
     bool m_exactPrefix = false;
+    bool m_literal = false;    // the prefix is the whole pattern
     qsizetype m_anchorAt = -1; // where in the prefix the searched pair or character sits
     int m_anchorChars = 0;     // 1 or 2
     text::CharTest m_first{}, m_second{};
-    QString m_required; // caseless characters every match holds
+    QString m_required; // characters without case variants that every match holds
     std::vector<Step> m_steps;
 };

@@ -104,6 +104,10 @@ private slots:
                                        << "找到 找 到";
         QTest::newRow("matches back to back") << "ab"
                                               << "ababab";
+        QTest::newRow("plain text, any case")
+            << "kelvin sum" << QStringLiteral("KELVIN SUM \u212Aelvin ſum kelvin  sum kelvin sum");
+        QTest::newRow("plain Chinese") << "网站"
+                                       << "网站网站 网 站网站";
     }
     void scanFindsWhatTheExpressionFinds() {
         QFETCH(QString, pattern);
@@ -112,6 +116,7 @@ private slots:
         const QList<Found> expected = expressionMatches(scan.pattern(), subject);
         QVERIFY(!expected.isEmpty());
         QCOMPARE(scanned(scan, subject), expected);
+        QCOMPARE(scan.count(subject), expected.size());
         // Also deep in a long page, across the eight-character blocks.
         const QString page = QString(1001, u'-') + subject + QString(7, u'-') + subject;
         QCOMPARE(scanned(scan, page), expressionMatches(scan.pattern(), page));
