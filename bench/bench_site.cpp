@@ -294,12 +294,6 @@ void BM_Parse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-void slotArgs(benchmark::internal::Benchmark* b) {
-    for (int kind : {0, 1})
-        for (int slot : Slots)
-            b->Args({kind, slot});
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -309,12 +303,17 @@ int main(int argc, char** argv) {
     for (auto* b : {benchmark::RegisterBenchmark("BM_OneAnswer", BM_OneAnswer),
                     benchmark::RegisterBenchmark("BM_SiteQuery", BM_SiteQuery)})
         b->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("BM_Decode", BM_Decode)
-        ->Apply(slotArgs)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Parse", BM_Parse)
-        ->Apply(slotArgs)
-        ->Unit(benchmark::kMillisecond);
+    // Each parse runs right after its decode, so that the two sides of a
+    // ratio meet the same load on the shared machine.
+    for (int kind : {0, 1})
+        for (int slot : Slots) {
+            benchmark::RegisterBenchmark("BM_Decode", BM_Decode)
+                ->Args({kind, slot})
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_Parse", BM_Parse)
+                ->Args({kind, slot})
+                ->Unit(benchmark::kMillisecond);
+        }
 
     std::vector<bench::Ratio> ratios{
         {"site query / one answer, 100 KB pages", "BM_SiteQuery/100", "BM_OneAnswer/100", 1.1},

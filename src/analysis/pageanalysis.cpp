@@ -1,7 +1,8 @@
 #include "analysis/pageanalysis.h"
 
 #include "net/hosts.h"
-#include "text/pattern.h"
+#include "text/patternscan.h"
+#include "text/search.h"
 #include "text/spaces.h"
 #include "tools/urlencode.h"
 
@@ -59,9 +60,11 @@ bool hasKeyword(const QString& boxText) {
 }
 
 std::optional<QString> keywordDensity(const QString& pageText, const QString& keyword) {
-    const Pattern pattern(keyword);
-    if (!pattern.isValid() || pageText.isEmpty()) return std::nullopt;
-    const int n = pattern.count(pageText);
+    const PatternScan pattern(keyword);
+    if (!pattern.pattern().isValid() || pageText.isEmpty()) return std::nullopt;
+    // The expression checks the whole page on its first search and counts
+    // nothing in one that is not well-formed UTF-16; the scan checks less.
+    const int n = text::firstInvalidUtf16(pageText) < 0 ? pattern.count(pageText) : 0;
     return keyword + QStringLiteral(" 出现次数：") + QString::number(n) + QStringLiteral(" 次") +
            CrLf + keyword + QStringLiteral("密度：") +
            percent(qint64(keyword.size()) * n, pageText.size()) + CrLf +

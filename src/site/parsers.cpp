@@ -2,7 +2,9 @@
 
 #include "site/history.h"
 #include "text/pattern.h"
+#include "text/patternscan.h"
 #include "text/replace.h"
+#include "text/search.h"
 
 #include <QHash>
 #include <algorithm>
@@ -11,9 +13,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace site {
 
@@ -22,199 +21,9 @@ namespace {
 const QString YiUnit = QStringLiteral("亿");
 const QString WanUnit = QStringLiteral("万");
 
-// The literal text every match of a dialect pattern begins with ("" when the
-// pattern starts with a class, group or escape).
-QString literalPrefix(const QString& dialect) {
-    static const QString meta = QStringLiteral("\\[](){}.*+?|^$");
-    QString out;
-    for (QChar c : dialect) {
-        if (meta.contains(c)) break;
-        out += c;
-    }
-    // A quantifier after the last character makes that character optional.
-    if (out.size() < dialect.size() && !out.isEmpty()) {
-        const QChar next = dialect.at(out.size());
-        if (next == u'*' || next == u'?' || next == u'{') out.chop(1);
-    }
-    return out;
-}
-
-bool caseless(QChar c) {
-    return c.toLower() == c && c.toUpper() == c;
-}
-
-// The longest run of caseless characters in text ("" when there is none).
-QString longestCaselessRun(const QString& text, qsizetype* at = nullptr) {
-    QString best;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (!caseless(text.at(i))) {
-            ++i;
-            continue;
-        }
-        qsizetype j = i;
-        while (j < text.size() && caseless(text.at(j)))
-            ++j;
-        if (j - i > best.size()) {
-            best = text.mid(i, j - i);
-            if (at) *at = i;
-        }
-        i = j;
-    }
-    return best;
-}
-
-// The last run of plain characters that every match of a dialect pattern
-// holds: outside classes, escapes and groups, not made optional by a
-// quantifier. "" when the pattern has alternatives or optional groups.
-QString requiredLiteral(const QString& dialect) {
-    if (dialect.contains(u'|')) return {};
-    for (const char* optional : {")*", ")?", "){"})
-        if (dialect.contains(QLatin1String(optional))) return {};
-    QString last, run;
-    auto flush = [&] {
-        if (!run.isEmpty()) last = run;
-        run.clear();
-    };
-    for (qsizetype i = 0; i < dialect.size(); ++i) {
-        const QChar c = dialect.at(i);
-        if (c == u'\\') {
-            flush();
-            i += (i + 5 < dialect.size() && dialect.at(i + 1) == u'u') ? 5 : 1;
-        } else if (c == u'[') {
-            flush();
-            while (++i < dialect.size() && dialect.at(i) != u']')
-                if (dialect.at(i) == u'\\') ++i;
-        } else if (c == u'*' || c == u'?' || c == u'{') {
-            // The character before is optional.
-            run.chop(1);
-            flush();
-            if (c == u'{')
-                while (i < dialect.size() && dialect.at(i) != u'}')
-                    ++i;
-        } else if (QStringLiteral("+().^$}]").contains(c)) {
-            flush();
-        } else {
-            run += c;
-        }
-    }
-    flush();
-    return last;
-}
-
-// The position of the first occurrence of needle at or after from, found by
-// scanning for its first character (which the library does far faster than a
-// whole-text search); -1 when there is none.
-qsizetype findText(const QString& text, const QString& needle, qsizetype from) {
-    const QChar first = needle.front();
-    const QStringView rest = QStringView(needle).mid(1);
-    qsizetype pos = text.indexOf(first, from);
-    while (pos >= 0) {
-        if (pos + needle.size() <= text.size() &&
-            QStringView(text).mid(pos + 1, rest.size()) == rest)
-            return pos;
-        pos = text.indexOf(first, pos + 1);
-    }
-    return -1;
-}
-
-// A pattern with the literal its matches start with. Matching starts at the
-// first place that literal occurs, and a body without it is not searched at
-// all: the same matches, found without running the expression over the whole
-// body. The literal is looked for by its longest run of characters that have
-// no case, so the search itself can be exact.
-struct Scan {
-    explicit Scan(const QString& dialect)
-        : pattern(dialect), prefix(literalPrefix(dialect)),
-          anchor(longestCaselessRun(prefix, &anchorAt)),
-          required(longestCaselessRun(requiredLiteral(dialect))) {}
-
-    QRegularExpressionMatchIterator matches(const QString& subject) const {
-        if (anchor.isEmpty()) return pattern.regex().globalMatch(subject);
-        qsizetype pos = findText(subject, anchor, anchorAt);
-        while (pos >= 0) {
-            const qsizetype start = pos - anchorAt;
-            if (QStringView(subject)
-                    .mid(start, prefix.size())
-                    .compare(prefix, Qt::CaseInsensitive) == 0) {
-                // A body that lacks what every match holds is not searched:
-                // near-matches would each run the expression to the line's end.
-                if (!required.isEmpty() && findText(subject, required, start) < 0) break;
-                return pattern.regex().globalMatch(subject, start);
-            }
-            pos = findText(subject, anchor, pos + 1);
-        }
-        return pattern.regex().globalMatch(QString());
-    }
-
-    Pattern pattern;
-    QString prefix;
-    qsizetype anchorAt = 0;
-    QString anchor;
-    QString required; // caseless characters every match holds
-};
-
-// Every occurrence of any character of chars taken out; the text itself
-// (no copy) when none occurs.
-QString removeChars(const QString& text, const QString& chars) {
-    qsizetype first = -1;
-    for (QChar c : chars) {
-        const qsizetype at = text.indexOf(c);
-        if (at >= 0 && (first < 0 || at < first)) first = at;
-    }
-    if (first < 0) return text;
-    QString out(text.size(), Qt::Uninitialized);
-    const QChar* src = text.constData();
-    QChar* dst = out.data();
-    std::copy(src, src + first, dst);
-    qsizetype n = first;
-    const qsizetype size = text.size();
-    if (chars.size() <= 3) {
-        // The usual case, one to three characters, without a lookup per character.
-        const char16_t c0 = chars.at(0).unicode();
-        const char16_t c1 = chars.size() > 1 ? chars.at(1).unicode() : c0;
-        const char16_t c2 = chars.size() > 2 ? chars.at(2).unicode() : c0;
-        const char16_t* in = reinterpret_cast<const char16_t*>(src);
-        char16_t* outp = reinterpret_cast<char16_t*>(dst);
-        qsizetype i = first;
-#ifdef __SSE2__
-        // Eight characters at a time: a block holding none of them is copied
-        // whole, the others character by character.
-        const __m128i v0 = _mm_set1_epi16(short(c0)), v1 = _mm_set1_epi16(short(c1)),
-                      v2 = _mm_set1_epi16(short(c2));
-        for (; i + 8 <= size; i += 8) {
-            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            const __m128i hit =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(w, v0), _mm_cmpeq_epi16(w, v1)),
-                             _mm_cmpeq_epi16(w, v2));
-            if (_mm_movemask_epi8(hit) == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(outp + n), w);
-                n += 8;
-                continue;
-            }
-            for (qsizetype k = i; k < i + 8; ++k) {
-                const char16_t ch = in[k];
-                outp[n] = ch;
-                n += (ch != c0) & (ch != c1) & (ch != c2);
-            }
-        }
-#endif
-        for (; i < size; ++i) {
-            const char16_t ch = in[i];
-            outp[n] = ch;
-            n += (ch != c0) & (ch != c1) & (ch != c2);
-        }
-    } else {
-        for (qsizetype i = first; i < size; ++i)
-            if (!chars.contains(src[i])) dst[n++] = src[i];
-    }
-    out.truncate(n);
-    return out;
-}
-
 struct CompiledRule {
     CountRule rule;
-    std::vector<Scan> patterns;
+    std::vector<PatternScan> patterns;
 };
 
 std::vector<CompiledRule> buildRules() {
@@ -304,38 +113,55 @@ const CompiledRule* compiledRule(int slot) {
 }
 
 // Group 1 of the last match, or a null text when there is none.
-QString lastCapture(const Scan& pattern, const QString& subject) {
+QString lastCapture(const PatternScan& pattern, const QString& subject) {
     QString last;
-    auto it = pattern.matches(subject);
-    while (it.hasNext())
-        last = it.next().captured(1);
+    pattern.forEachMatch(subject, [&](const QRegularExpressionMatch& m) { last = m.captured(1); });
     return last;
 }
 
 bool containsAny(const QString& body, const QStringList& notices) {
     for (const QString& n : notices)
-        if (body.contains(n, Qt::CaseSensitive)) return true;
+        if (text::indexOf(body, n) >= 0) return true;
     return false;
+}
+
+// "共约" -> "共", then every "共" -> "共约", in one pass: each "共" ends up
+// followed by one "约", which takes the place of a "约" that followed it.
+QString youdaoForm(const QString& body) {
+    const QStringView all(body);
+    qsizetype at = all.indexOf(u'共');
+    if (at < 0) return body;
+    QString out;
+    out.reserve(body.size() + 64);
+    qsizetype copied = 0;
+    while (at >= 0) {
+        out.append(all.mid(copied, at + 1 - copied));
+        out.append(u'约');
+        copied = at + 1;
+        if (copied < all.size() && all[copied] == u'约') ++copied;
+        at = all.indexOf(u'共', copied);
+    }
+    out.append(all.mid(copied));
+    return out;
 }
 
 CountResult countFromCleaned(const CompiledRule& c, const QString& body) {
     CountResult r;
-    for (const Scan& p : c.patterns) {
+    for (const PatternScan& p : c.patterns) {
         bool set = false;
         QString cell;
-        auto it = p.matches(body);
-        while (it.hasNext()) {
-            const QString sub = it.next().captured(1);
+        p.forEachMatch(body, [&](const QRegularExpressionMatch& m) {
+            const QString sub = m.captured(1);
             if (c.rule.chineseCount) {
                 const double v = chineseCountValue(sub);
                 // A count too large for a number leaves the cell as it was.
-                if (!std::isfinite(v)) continue;
+                if (!std::isfinite(v)) return;
                 cell = formatCount(v);
             } else {
                 cell = sub;
             }
             set = true;
-        }
+        });
         if (set) {
             r.outcome = Outcome::Found;
             r.value = cell;
@@ -349,8 +175,8 @@ CountResult countFromCleaned(const CompiledRule& c, const QString& body) {
     return r;
 }
 
-CountResult rankFrom(const QString& body, const Scan& pattern) {
-    const QString b = removeChars(body, QStringLiteral("\""));
+CountResult rankFrom(const QString& body, const PatternScan& pattern) {
+    const QString b = text::removeChars(body, QStringLiteral("\""));
     CountResult r;
     const QString last = lastCapture(pattern, b);
     if (!last.isNull()) {
@@ -368,30 +194,9 @@ const CountRule* countRule(int slot) {
 }
 
 QString cleanBody(const CountRule& rule, const QString& body) {
-    QString b = body;
-    // Runs of one-character removals go in one pass: taking a character out
-    // cannot make another single character appear, so the result is the same
-    // as removing them one after the other.
-    QString singles;
-    auto flush = [&] {
-        if (!singles.isEmpty()) b = removeChars(b, singles);
-        singles.clear();
-    };
-    for (const QString& r : rule.removals) {
-        if (r.size() == 1) {
-            singles += r;
-            continue;
-        }
-        flush();
-        b = text::replaceText(b, r, QString());
-    }
-    flush();
-    if (rule.youdaoCleanup) {
-        // Both "共约 N 条结果" and "共 N 条结果" end up in the first form.
-        b = text::replaceText(b, QStringLiteral("共约"), QStringLiteral("共"));
-        b = text::replaceText(b, QStringLiteral("共"), QStringLiteral("共约"));
-    }
-    return b;
+    const QString b = text::removeAll(body, rule.removals);
+    // Both "共约 N 条结果" and "共 N 条结果" end up in the first form.
+    return rule.youdaoCleanup ? youdaoForm(b) : b;
 }
 
 CountResult parseCount(const CountRule& rule, const QString& body, QString* cleaned) {
@@ -415,22 +220,22 @@ CountResult parseCount(int slot, const QString& body, QString* cleaned) {
 }
 
 CountResult parseAlexa(const QString& body) {
-    static const Scan pattern(QStringLiteral(" text=([0-9]+)"));
+    static const PatternScan pattern(QStringLiteral(" text=([0-9]+)"));
     return rankFrom(body, pattern);
 }
 
 CountResult parseChinaRank(const QString& body) {
-    static const Scan pattern(QStringLiteral("当前排名：</span><span class=rank_font_y2>([0-9]+)"));
+    static const PatternScan pattern(
+        QStringLiteral("当前排名：</span><span class=rank_font_y2>([0-9]+)"));
     return rankFrom(body, pattern);
 }
 
 SogouRank parseSogouRank(const QString& body) {
-    static const Scan pattern(QStringLiteral("搜狗评级:([0-9]+/[0-9]+)"));
+    static const PatternScan pattern(QStringLiteral("搜狗评级:([0-9]+/[0-9]+)"));
     SogouRank r;
     bool found = false;
-    auto it = pattern.matches(body);
-    while (it.hasNext()) {
-        const QString sub = it.next().captured(1);
+    pattern.forEachMatch(body, [&](const QRegularExpressionMatch& m) {
+        const QString sub = m.captured(1);
         found = true;
         r.caption = sub;
         const QStringList parts = sub.split(u'/');
@@ -441,7 +246,7 @@ SogouRank parseSogouRank(const QString& body) {
             if (ok && v <= 32767) r.barValue = v;
         }
         r.historyValue = parts.first();
-    }
+    });
     if (found) {
         r.outcome = Outcome::Found;
     } else if (body.contains(QStringLiteral("未收录？"))) {
@@ -462,8 +267,12 @@ Snapshot baiduSnapshot(const QString& cleanedBody, const QString& searchUrl) {
     // valid pattern finds nothing.
     const Pattern pattern(searchUrl.toLower() + QStringLiteral("/\\s*([0-9]+-[0-9]+-[0-9]+)"));
     if (!pattern.isValid()) return s;
+    // The expression would check the whole body on its first search and find
+    // nothing in one that is not well-formed UTF-16; that check is made once.
+    if (text::firstInvalidUtf16(cleanedBody) >= 0) return s;
     qsizetype offset = -1;
-    auto it = pattern.regex().globalMatch(cleanedBody);
+    auto it = pattern.regex().globalMatch(cleanedBody, 0, QRegularExpression::NormalMatch,
+                                          QRegularExpression::DontCheckSubjectStringMatchOption);
     while (it.hasNext()) {
         const auto m = it.next();
         s.date = m.captured(1);
@@ -471,8 +280,8 @@ Snapshot baiduSnapshot(const QString& cleanedBody, const QString& searchUrl) {
     }
     if (offset < 0) return s;
     s.found = true;
-    static const Pattern snapshotLink(QStringLiteral("百度快照"));
-    const bool earlier = snapshotLink.test(cleanedBody.left(offset));
+    // The link text has no case: a plain search, without copying what stands before.
+    const bool earlier = text::indexOf(QStringView(cleanedBody).left(offset), u"百度快照") >= 0;
     s.verdict = earlier ? QStringLiteral("首页不在第一位") : QStringLiteral("首页在第一位");
     return s;
 }

@@ -1,5 +1,7 @@
 #include "analysis/pageanalysis.h"
 
+#include "text/pattern.h"
+
 #include <QtTest>
 
 using namespace analysis;
@@ -98,6 +100,26 @@ private slots:
         QVERIFY(report);
         QCOMPARE(*report, keyword + " 出现次数：" + count + " 次\r\n" + keyword + "密度：" +
                               percent + "\r\n" + Advice);
+    }
+
+    // The count is every match of the keyword as a pattern, however the page
+    // is searched.
+    void densityCountsEveryMatch() {
+        const QString page = QStringLiteral(
+            "<p>SEO seo Seo sEo ſeo seoX 网站优化 seo\nseo</p> kelvin \u212Aelvin se o "
+            "seoseo s-o 网站 网站优化教程 aß aẞ Straße STRASSE");
+        for (const QString& keyword :
+             {QStringLiteral("seo"), QStringLiteral("seo."), QStringLiteral("SEO\\w+"),
+              QStringLiteral("网站"), QStringLiteral("网站优化"), QStringLiteral("s.o"),
+              QStringLiteral("(seo)"), QStringLiteral("se?o"), QStringLiteral("kelvin"),
+              QStringLiteral("seo|网站"), QStringLiteral("o\\b"), QStringLiteral("x*"),
+              QStringLiteral("aß"), QStringLiteral("a\\s*ß"), QStringLiteral("straße")}) {
+            const QString count = QString::number(Pattern(keyword).count(page));
+            const auto report = keywordDensity(page, keyword);
+            QVERIFY(report);
+            QVERIFY2(report->startsWith(keyword + " 出现次数：" + count + " 次"),
+                     qPrintable(keyword + ": " + *report));
+        }
     }
 
     void densityWithoutReport() {

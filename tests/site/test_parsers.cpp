@@ -170,6 +170,34 @@ private slots:
         QTest::newRow("notice is case-sensitive substring")
             << 15 << "<b>找不到</b>包含" << N << "NA";
         QTest::newRow("count wins over notice") << 16 << "共 3 条结果 找不到包含" << F << "3";
+        // Near-misses of every pattern before the figure.
+        QTest::newRow("google figure after near-misses")
+            << 6
+            << "获得约多条链接 来自网站的第1-10个结果，共有多个 找到约 <b>多</b> 条结果 "
+               "获得约多条链接 找到约 <b>12</b> 条结果"
+            << F << "12";
+        QTest::newRow("google link after near-misses")
+            << 7 << "获得约多条链接 有多条链接 获得约 <b>3</b> 条结果" << F << "3";
+        QTest::newRow("google near-misses only") << 6 << "获得约 <b>1</b>" << N << "NA";
+        QTest::newRow("yahoo figure after a near-miss")
+            << 8
+            << "被收录的网页： 共 <strong>多</strong> 条 被收录的网页： 共 <strong>7</strong> 条"
+            << F << "7";
+        QTest::newRow("yahoo link after a near-miss")
+            << 9
+            << "链向该地址的网页： 共 <strong>多</strong> 条 链向该地址的网页： 共 "
+               "<strong>45</strong> 条"
+            << F << "45";
+        QTest::newRow("sogou after a near-miss")
+            << 10 << "找到 多 个网页 找到 5,678 个网页" << F << "5678";
+        QTest::newRow("baidu after a near-miss")
+            << 4 << "找到相关网页约，找到相关网页约1,234篇" << F << "1234";
+        QTest::newRow("soso after a near-miss")
+            << 11 << "搜索到约多项结果 搜索到约2,345项结果" << F << "2345";
+        QTest::newRow("youdao after a near-miss line")
+            << 13 << "共有 12 篇相关文章\n共 5万 条结果" << F << "50000";
+        QTest::newRow("bing after a near-miss")
+            << 15 << "共 多 条结果 共 4,321 条结果" << F << "4321";
     }
     void countTraps() {
         QFETCH(int, slot);
@@ -181,6 +209,19 @@ private slots:
         QCOMPARE(r.value, value);
     }
 
+    // Youdao's clean-up: "共约" -> "共", then every "共" -> "共约".
+    void youdaoCleanup() {
+        const site::CountRule* rule = site::countRule(13);
+        QVERIFY(rule);
+        for (const QString& body : {QStringLiteral("共共约约共"), QStringLiteral("共约约"),
+                                    QStringLiteral("约共"), QStringLiteral("无"), QString()}) {
+            QString expected = body;
+            expected.replace(QStringLiteral("共约"), QStringLiteral("共"));
+            expected.replace(QStringLiteral("共"), QStringLiteral("共约"));
+            QCOMPARE(site::cleanBody(*rule, body), expected);
+        }
+    }
+
     void ranks() {
         const site::CountResult alexa =
             site::parseAlexa(QString::fromUtf8(fixture("s01_alexa.xml")));
@@ -190,11 +231,18 @@ private slots:
         QCOMPARE(site::parseAlexa(QStringLiteral("<A XTEXT=\"5\"/>")).outcome, Outcome::NotFound);
         QCOMPARE(site::parseAlexa(QStringLiteral("<A text=\"7\"/><B TEXT=\"9\"/>")).value,
                  QStringLiteral("9"));
+        QCOMPARE(site::parseAlexa(QStringLiteral("<a text=next> <b TEXT=\"42\"/>")).value,
+                 QStringLiteral("42"));
 
         const site::CountResult china =
             site::parseChinaRank(gbk::decode(fixture("s03_chinarank.html")));
         QCOMPARE(china.outcome, Outcome::Found);
         QCOMPARE(china.value, QStringLiteral("3210"));
+        QCOMPARE(site::parseChinaRank(
+                     QStringLiteral("当前排名：</span><span class=rank_font_y2>暂无 当前排名："
+                                    "</span><span class=\"rank_font_y2\">88"))
+                     .value,
+                 QStringLiteral("88"));
         const site::CountResult none = site::parseChinaRank(QStringLiteral("当前排名：暂无"));
         QCOMPARE(none.outcome, Outcome::NotFound);
         QCOMPARE(none.value, QStringLiteral("NA"));
