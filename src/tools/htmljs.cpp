@@ -38,14 +38,44 @@ QString htmlToJs(const QString& html) {
     });
 }
 
+namespace {
+
+// The three unescaping steps - every \" to ", then every \' to ', then every
+// \\ to \, each left to right - in one pass. They only ever drop a
+// backslash, so they meet in runs of backslashes alone: the first two drop
+// the last backslash of a run before a quote, the third halves what is left,
+// rounding up.
+QString unescape(const QString& js) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(js.utf16());
+    const qsizetype n = js.size();
+    QString out(n, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* const begin = o;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] != u'\\') {
+            *o++ = p[i++];
+            continue;
+        }
+        qsizetype run = 0;
+        while (i < n && p[i] == u'\\') {
+            ++run;
+            ++i;
+        }
+        if (i < n && (p[i] == u'"' || p[i] == u'\'')) --run;
+        for (qsizetype k = (run + 1) / 2; k > 0; --k)
+            *o++ = u'\\';
+    }
+    out.truncate(o - begin);
+    return out;
+}
+
+} // namespace
+
 QString jsToHtml(const QString& js) {
     // Every step matches inside one line (no pattern holds or crosses a CR LF),
     // so running them over the whole text equals running them line by line.
     static const Pattern wrapper(QStringLiteral("document.writeln\\(\""));
-    QString out = text::replaceText(js, QStringLiteral("\\\""), QStringLiteral("\""));
-    out = text::replaceText(out, QStringLiteral("\\'"), QStringLiteral("'"));
-    out = text::replaceText(out, QStringLiteral("\\\\"), QStringLiteral("\\"));
-    out = wrapper.replaceAll(out, QString());
+    QString out = wrapper.replaceAll(unescape(js), QString());
     out = text::replaceText(out, QStringLiteral("\");"), QString());
     return out;
 }
