@@ -230,13 +230,18 @@ void BM_SiteQuery(benchmark::State& state) {
     QObject::connect(host.siteSlots(), &net::SlotGroup::stateChanged, &loop, [&] {
         if (settled(&panel)) loop.quit();
     });
+    // One guard, stopped after each wait, so none outlives its iteration.
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         panel.runQuery();
         if (!settled(&panel)) {
-            QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
+            timeout.start(TimeoutMs);
             loop.exec();
+            timeout.stop();
         }
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         if (!settled(&panel)) state.SkipWithError("the query did not settle");
@@ -261,13 +266,17 @@ void BM_OneAnswer(benchmark::State& state) {
         }
         loop.quit();
     });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
         found = false;
         QElapsedTimer t;
         t.start();
         slot.issue(request.url, QStringLiteral("GET"), QByteArray(), request.headers);
-        QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
+        timeout.start(TimeoutMs);
         loop.exec();
+        timeout.stop();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         if (!found) state.SkipWithError("the answer held no count");
     }
