@@ -302,8 +302,11 @@ void TransferSlot::onMetaData() {
         return;
     }
     // Room for the whole body at once: it is then copied once as it arrives
-    // instead of again at every doubling.
-    if (m_announcedLength > 0 && m_wireBytes == 0) m_body.reserve(m_announcedLength);
+    // instead of again at every doubling. Only what a page may take is set
+    // aside on the server's word; a longer download grows as it comes.
+    constexpr qint64 MaxReservedBytes = 32 * 1024 * 1024;
+    if (m_announcedLength > 0 && m_wireBytes == 0)
+        m_body.reserve(qMin(m_announcedLength, MaxReservedBytes));
 }
 
 void TransferSlot::onReadyRead() {
