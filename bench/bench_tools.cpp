@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kMegabyte = 1 << 20;
 constexpr int Repetitions = 9;
-constexpr size_t EvictBytes = size_t(128) << 20;
+constexpr size_t EvictBytes = size_t(512) << 20;
 
 // Web-page-like text: ASCII with Chinese words and line breaks, `size` characters.
 QString mixedText(qsizetype size) {
@@ -65,8 +65,10 @@ double threadCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// Reads a block larger than the last-level cache, so that whatever the last
-// conversion left there is gone.
+// Reads a block far larger than the last-level cache, so that whatever the
+// last conversion left there is gone: with 128 MB, the caches' replacement
+// policy still kept part of a 1 MB run's data and the memory-heavy
+// converters grew 12 to 15 times.
 void emptyCaches() {
     static std::vector<char> block(EvictBytes, 1);
     char sum = 0;
