@@ -483,6 +483,31 @@ void TestToolsLogic::jsToHtmlStepByStep() {
         }
     }
     QCOMPARE(checked, 97656); // 5^0 + ... + 5^7
+    // Texts made of wrappers in every spelling the pattern takes or almost
+    // takes, escapes and closings, at random.
+    const QStringList tokens{QStringLiteral("document.writeln(\""),
+                             QStringLiteral("DoCuMeNt.WrItElN(\""),
+                             QStringLiteral("documentXwriteln(\""),
+                             QStringLiteral("document\rwriteln(\""),
+                             QStringLiteral("document\nwriteln(\""),
+                             QStringLiteral("document中writeln(\""),
+                             QStringLiteral("document\U0001F600writeln(\""),
+                             QStringLiteral("document.writeln("),
+                             QStringLiteral("document"),
+                             QStringLiteral("writeln(\""),
+                             QStringLiteral("\\"),
+                             QStringLiteral("\""),
+                             QStringLiteral("'"),
+                             QStringLiteral("\");"),
+                             QStringLiteral("d"),
+                             QStringLiteral("\r\n")};
+    QRandomGenerator rng(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int k = int(rng.bounded(12)); k > 0; --k)
+            text += tokens[int(rng.bounded(int(tokens.size())))];
+        QCOMPARE(jsToHtml(text), stepByStep(text));
+    }
     // Escapes around the wrapper and the closing.
     for (const QString& text :
          {QStringLiteral("document.writeln(\\\"a\\\\\");"),
