@@ -14,6 +14,7 @@
 #include "fixtureproxy.h"
 #include "keyword/keywordpanel.h"
 #include "keyword/rank.h"
+#include "net/transferslot.h"
 #include "ratios.h"
 #include "text/gbk.h"
 #include "ui/layout.h"
@@ -23,14 +24,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
 constexpr int AnswerDelayMs = 200;
 constexpr int Pages = 5;
+constexpr int TimeoutMs = 20000;
 
 void BM_KeywordQuery(benchmark::State& state) {
     const int engines = int(state.range(0));
@@ -63,18 +67,32 @@ void BM_KeywordQuery(benchmark::State& state) {
             if (panel.isRunning(k)) return false;
         return true;
     };
+    // Connected after the panel, so this runs once the panel has read the
+    // answer: the wait sleeps in the event loop until the last engine is done.
+    QEventLoop loop;
+    QObject::connect(panel.keywordSlots(), &net::SlotGroup::stateChanged, &loop, [&] {
+        if (settled()) loop.quit();
+    });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     double worst = 0;
     for (auto _ : state) {
         asked.clear();
         QElapsedTimer t;
         t.start();
         panel.runQuery();
-        while (!settled() && t.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (!settled()) {
+            timeout.start(TimeoutMs);
+            loop.exec();
+            timeout.stop();
+        }
         const double s = t.nsecsElapsed() / 1e9;
         worst = std::max(worst, s);
         state.SetIterationTime(s);
-        if (!panel.statusLabel(6)->text().endsWith(QStringLiteral("第 5 页")))
+        if (!settled())
+            state.SkipWithError("the query did not settle");
+        else if (!panel.statusLabel(6)->text().endsWith(QStringLiteral("第 5 页")))
             state.SkipWithError("Bing did not find the site on page 5");
     }
     state.counters["x_five_answers_worst"] = worst / (Pages * AnswerDelayMs / 1000.0);

@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+
 namespace {
 
 constexpr int AnswerDelayMs = 300;
@@ -166,7 +168,8 @@ void parse(int slot, const QString& body) {
 }
 
 // The loopback services: each slot's request answered with its page after
-// the delay, the PageRank service with a rank.
+// the delay, the PageRank service with a rank. The proxy serves from a thread
+// of its own, as a real one is another process.
 struct Services {
     explicit Services(qsizetype pageBytes) {
         paths::init(dir.path());
@@ -179,27 +182,30 @@ struct Services {
             byHost.insert(url.host().toLower(), key);
         }
         const QString rankHost = hosts::host(hosts::Role::GooglePageRank).toLower();
+        // The handler runs on the proxy's thread; the pages are fixed by now.
+        proxy.run([this, rankHost](FixtureProxy& p) {
+            p.routeHandler(
+                QStringLiteral("*"), QStringLiteral("/"),
+                [this, rankHost](const FixtureProxy::Request& r) {
+                    const QString host = r.host.toLower();
+                    if (host == rankHost)
+                        return FixtureProxy::Reply::delayed(AnswerDelayMs, "Rank_1:1:5\n");
+                    QByteArray key = host.toUtf8() + r.pathAndQuery;
+                    if (!bodies.contains(key)) {
+                        ++unmatched;
+                        key = byHost.value(host);
+                    }
+                    return FixtureProxy::Reply::delayed(AnswerDelayMs, bodies.value(key));
+                });
+        });
         proxy.install();
-        proxy.routeHandler(
-            QStringLiteral("*"), QStringLiteral("/"),
-            [this, rankHost](const FixtureProxy::Request& r) {
-                const QString host = r.host.toLower();
-                if (host == rankHost)
-                    return FixtureProxy::Reply::delayed(AnswerDelayMs, "Rank_1:1:5\n");
-                QByteArray key = host.toUtf8() + r.pathAndQuery;
-                if (!bodies.contains(key)) {
-                    ++unmatched;
-                    key = byHost.value(host);
-                }
-                return FixtureProxy::Reply::delayed(AnswerDelayMs, bodies.value(key));
-            });
     }
 
     QTemporaryDir dir;
-    FixtureProxy proxy;
     QHash<QByteArray, QByteArray> bodies;
     QHash<QString, QByteArray> byHost;
-    int unmatched = 0;
+    std::atomic<int> unmatched = 0;
+    FixtureProxyThread proxy; // last: gone before the pages it serves
 };
 
 bool settled(const SitePanel* panel) {
@@ -224,13 +230,18 @@ void BM_SiteQuery(benchmark::State& state) {
     QObject::connect(host.siteSlots(), &net::SlotGroup::stateChanged, &loop, [&] {
         if (settled(&panel)) loop.quit();
     });
+    // One guard, stopped after each wait, so none outlives its iteration.
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         panel.runQuery();
         if (!settled(&panel)) {
-            QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
+            timeout.start(TimeoutMs);
             loop.exec();
+            timeout.stop();
         }
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         if (!settled(&panel)) state.SkipWithError("the query did not settle");
@@ -255,13 +266,17 @@ void BM_OneAnswer(benchmark::State& state) {
         }
         loop.quit();
     });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
         found = false;
         QElapsedTimer t;
         t.start();
         slot.issue(request.url, QStringLiteral("GET"), QByteArray(), request.headers);
-        QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
+        timeout.start(TimeoutMs);
         loop.exec();
+        timeout.stop();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         if (!found) state.SkipWithError("the answer held no count");
     }

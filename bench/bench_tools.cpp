@@ -2,10 +2,18 @@
 // of the same kind of text; a linear converter takes about ten times as long
 // on the larger one. Goal: 10 MB within 12 x 1 MB, for every converter. The
 // MD5 refresh on a 100 KB text, as it runs per keystroke, is shown as well.
-// Every large block comes fresh from the system, as it does when the program
-// converts a text once; otherwise the allocator would keep the 1 MB blocks
-// for reuse between repetitions but not the 10 MB ones, and the growth factor
-// would measure that instead of the converter.
+// Both sizes are measured alike, so that the growth factor is the
+// converter's and not the machine's:
+//  - every block comes from the heap and stays there, so no run pays for
+//    page faults (linear too, but the kernel's share swung the factors by a
+//    third with the load on the machine);
+//  - the caches are emptied before every conversion (untimed), as they are
+//    when a text is pasted and converted once; otherwise the 1 MB input
+//    stays in the cache between runs and the 10 MB one cannot, and even
+//    MD5, linear by construction, grew 12.5 times;
+//  - the time is the CPU time of the converting thread, nine repetitions of
+//    a fixed number of conversions, the median of them; the repetitions of
+//    both sizes run shuffled together.
 // Run: bench_tools [--benchmark_filter=...]; the growth factors come last.
 #include "ratios.h"
 #include "tools/asciiconv.h"
@@ -16,11 +24,16 @@
 
 #include <QString>
 
+#include <ctime>
+#include <limits>
 #include <malloc.h>
+#include <vector>
 
 namespace {
 
 constexpr int kMegabyte = 1 << 20;
+constexpr int Repetitions = 9;
+constexpr size_t EvictBytes = size_t(512) << 20;
 
 // Web-page-like text: ASCII with Chinese words and line breaks, `size` characters.
 QString mixedText(qsizetype size) {
@@ -46,11 +59,34 @@ qsizetype megabytes(const benchmark::State& state) {
     return qsizetype(state.range(0)) * kMegabyte;
 }
 
-// Runs fn on the input made for this size.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Reads a block far larger than the last-level cache, so that whatever the
+// last conversion left there is gone: with 128 MB, the caches' replacement
+// policy still kept part of a 1 MB run's data and the memory-heavy
+// converters grew 12 to 15 times.
+void emptyCaches() {
+    static std::vector<char> block(EvictBytes, 1);
+    char sum = 0;
+    for (size_t i = 0; i < block.size(); i += 64)
+        sum = char(sum + block[i]);
+    benchmark::DoNotOptimize(sum);
+}
+
+// Runs fn on the input made for this size, timing the conversion (result
+// freed included) and nothing else.
 template <typename Make, typename Fn> void measure(benchmark::State& state, Make make, Fn fn) {
     const auto in = make(megabytes(state));
-    for (auto _ : state)
+    for (auto _ : state) {
+        emptyCaches();
+        const double start = threadCpuSeconds();
         benchmark::DoNotOptimize(fn(in));
+        state.SetIterationTime(threadCpuSeconds() - start);
+    }
 }
 
 void BM_base64Encode(benchmark::State& state) {
@@ -157,8 +193,10 @@ void BM_md5Refresh100K(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A fixed threshold also stops glibc from raising it as blocks are freed.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // No block is mapped on its own and none is given back: both sizes reuse
+    // pages already touched.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     const std::pair<const char*, void (*)(benchmark::State&)> converters[] = {
         {"BM_base64Encode", BM_base64Encode},
         {"BM_base64Decode", BM_base64Decode},
@@ -178,11 +216,30 @@ int main(int argc, char** argv) {
         {"BM_md5", BM_md5}};
     std::vector<bench::Ratio> ratios;
     for (const auto& [name, fn] : converters) {
-        benchmark::RegisterBenchmark(name, fn)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+        // Fixed counts: emptying the caches costs more than a 1 MB conversion,
+        // and a minimum time would multiply it.
+        benchmark::RegisterBenchmark(name, fn)
+            ->Arg(1)
+            ->Iterations(20)
+            ->Repetitions(Repetitions)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name, fn)
+            ->Arg(10)
+            ->Iterations(4)
+            ->Repetitions(Repetitions)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
         ratios.push_back({std::string(name) + " 10 MB / 1 MB", std::string(name) + "/10",
                           std::string(name) + "/1", 12});
     }
     benchmark::RegisterBenchmark("BM_md5Refresh100K", BM_md5Refresh100K)
         ->Unit(benchmark::kMicrosecond);
-    return bench::run(argc, argv, ratios);
+    // The repetitions of all sizes shuffled together: the load on the machine
+    // drifts over the minutes a run takes, and measuring every 1 MB run
+    // before every 10 MB one would put that drift into the growth factors.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave);
+    return bench::run(int(args.size()), args.data(), ratios);
 }

@@ -188,6 +188,34 @@ QByteArray TransferSlot::getChunkBytes() {
     return chunk;
 }
 
+QByteArray TransferSlot::unreadBody() const {
+    return m_body.mid(m_readPos);
+}
+
+qsizetype TransferSlot::skipChunk() {
+    const qsizetype n = qMin(ChunkSize, m_body.size() - m_readPos);
+    if (n <= 0) return 0;
+    m_readPos += n;
+    return n;
+}
+
+bool TransferSlot::appendChunkText(QString& text) {
+    const qsizetype n = qMin(ChunkSize, m_body.size() - m_readPos);
+    if (n <= 0) return false;
+    // A GBK byte never gives more than one character, but the decoder asks
+    // for more room than that per call: one chunk's worth of slack is enough.
+    const qsizetype room = m_textDecoder.requiredSpace(n);
+    if (text.capacity() < text.size() + room)
+        text.reserve(text.size() + (m_body.size() - m_readPos) + room);
+    const qsizetype old = text.size();
+    text.resize(old + room);
+    QChar* const end = m_textDecoder.appendToBuffer(
+        text.data() + old, QByteArrayView(m_body.constData() + m_readPos, n));
+    text.resize(end - text.constData());
+    m_readPos += n;
+    return true;
+}
+
 QString TransferSlot::getChunkText() {
     // The decoder keeps a lead byte cut off at the end of one chunk for the
     // next. A chunk that decodes to nothing (a lone lead byte) must not look
@@ -267,8 +295,18 @@ void TransferSlot::onMetaData() {
         m_inflater = std::make_unique<Inflater>(reply->rawHeader("Content-Encoding"));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!hasBody(m_requestVerb, status)) return;
+    if (!m_inflater->isIdentity()) return;
     // A body announced beyond the cap is not waited for.
-    if (m_inflater->isIdentity() && m_announcedLength > m_maxBodyBytes) fail();
+    if (m_announcedLength > m_maxBodyBytes) {
+        fail();
+        return;
+    }
+    // Room for the whole body at once: it is then copied once as it arrives
+    // instead of again at every doubling. Only what a page may take is set
+    // aside on the server's word; a longer download grows as it comes.
+    constexpr qint64 MaxReservedBytes = 32 * 1024 * 1024;
+    if (m_announcedLength > 0 && m_wireBytes == 0)
+        m_body.reserve(qMin(m_announcedLength, MaxReservedBytes));
 }
 
 void TransferSlot::onReadyRead() {
@@ -369,17 +407,17 @@ void SlotGroup::recreate(int first, int last) {
 
 // ---------------------------------------------------------------------------
 
+// Both decode or count off one chunk at a time and let the event loop run in
+// between, without copying the chunks: with sixteen answers of a megabyte
+// arriving together, the copies were most of the reading.
 QString collectText(TransferSlot* slot) {
     QPointer<TransferSlot> guard(slot);
     if (!guard) return {};
     const quint64 generation = slot->generation();
     QString text;
-    QString chunk = slot->getChunkText();
-    while (!chunk.isEmpty()) {
-        text += chunk;
+    while (slot->appendChunkText(text)) {
         QCoreApplication::processEvents();
         if (!guard || guard->generation() != generation) break;
-        chunk = slot->getChunkText();
     }
     return text;
 }
@@ -388,17 +426,17 @@ QByteArray collectBytes(TransferSlot* slot, bool yieldBetweenChunks) {
     QPointer<TransferSlot> guard(slot);
     if (!guard) return {};
     const quint64 generation = slot->generation();
-    QByteArray body;
-    QByteArray chunk = slot->getChunkBytes();
-    while (!chunk.isEmpty()) {
-        body += chunk;
+    // Kept alive here should the slot drop its body while the loop runs.
+    const QByteArray body = slot->unreadBody();
+    qsizetype read = 0;
+    while (const qsizetype n = slot->skipChunk()) {
+        read += n;
         if (yieldBetweenChunks) {
             QCoreApplication::processEvents();
             if (!guard || guard->generation() != generation) break;
         }
-        chunk = slot->getChunkBytes();
     }
-    return body;
+    return read == body.size() ? body : body.left(read);
 }
 
 QByteArray collectOneChunk(TransferSlot* slot) {

@@ -73,6 +73,16 @@ public:
     // chunks is decoded whole); empty when the body is exhausted.
     QString getChunkText();
 
+    // The collectors' side of the same readers, without a copy per chunk:
+    // the part of the body not handed out yet (shared with the slot, not
+    // copied), moving past the next chunk as getChunkBytes() would (its size,
+    // 0 when the body is exhausted), and the next chunk decoded from GBK onto
+    // the end of text (false when exhausted; the first call reserves room for
+    // the rest of the body, so the text grows without being copied).
+    QByteArray unreadBody() const;
+    qsizetype skipChunk();
+    bool appendChunkText(QString& text);
+
     // Transfer time-out: a transfer that receives nothing for this long ends in
     // state 11. It counts from the last data seen, not from the start, so a large
     // download on a slow line is not cut off while it still makes progress.

@@ -38,32 +38,76 @@ QString lastDecoding(const QString& scheme, const QString& boxText) {
 
 } // namespace
 
-QString base64Encode(const QString& text) {
-    // Written straight into the text: one pass and one block fewer than
-    // going through a Base64 byte array, which counts on inputs of megabytes.
+namespace {
+
+// prefix, then the standard Base64 of the bytes of the pieces one after the
+// other, written straight into one text: no joined copy of the pieces, no
+// Base64 byte array and no second copy for the prefix, which counts on
+// inputs of megabytes.
+QString base64Text(QLatin1StringView prefix, std::initializer_list<QByteArrayView> pieces) {
     static constexpr char16_t alphabet[] =
         u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const QByteArray in = gbk::encode(text);
-    const uchar* p = reinterpret_cast<const uchar*>(in.constData());
-    const qsizetype n = in.size();
-    QString out((n + 2) / 3 * 4, Qt::Uninitialized);
+    qsizetype n = 0;
+    for (QByteArrayView piece : pieces)
+        n += piece.size();
+    QString out(prefix.size() + (n + 2) / 3 * 4, Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    qsizetype i = 0;
-    for (; i + 3 <= n; i += 3, o += 4) {
-        const quint32 v = (quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2];
+    for (char c : prefix)
+        *o++ = char16_t(uchar(c));
+    // Up to two bytes wait for the rest of their group in the next piece.
+    quint32 carry = 0;
+    int carried = 0;
+    auto put = [&](quint32 v) {
         o[0] = alphabet[v >> 18];
         o[1] = alphabet[(v >> 12) & 63];
         o[2] = alphabet[(v >> 6) & 63];
         o[3] = alphabet[v & 63];
+        o += 4;
+    };
+    for (QByteArrayView piece : pieces) {
+        const uchar* p = reinterpret_cast<const uchar*>(piece.data());
+        const qsizetype size = piece.size();
+        qsizetype i = 0;
+        for (; carried > 0 && carried < 3 && i < size; ++i, ++carried)
+            carry = (carry << 8) | p[i];
+        if (carried == 3) {
+            put(carry);
+            carry = 0;
+            carried = 0;
+        }
+        if (carried > 0) continue; // the piece ended inside the group
+        for (; i + 3 <= size; i += 3)
+            put((quint32(p[i]) << 16) | (quint32(p[i + 1]) << 8) | p[i + 2]);
+        for (; i < size; ++i, ++carried)
+            carry = (carry << 8) | p[i];
     }
-    if (i < n) {
-        const quint32 v = (quint32(p[i]) << 16) | (i + 1 < n ? quint32(p[i + 1]) << 8 : 0);
+    if (carried > 0) {
+        const quint32 v = carry << (8 * (3 - carried));
         o[0] = alphabet[v >> 18];
         o[1] = alphabet[(v >> 12) & 63];
-        o[2] = i + 1 < n ? alphabet[(v >> 6) & 63] : u'=';
+        o[2] = carried == 2 ? alphabet[(v >> 6) & 63] : u'=';
         o[3] = u'=';
     }
     return out;
+}
+
+// The three links of one address, its GBK bytes made once.
+QString thunderLinkOf(QByteArrayView address) {
+    return base64Text(QLatin1StringView("thunder://"), {"AA", address, "ZZ"});
+}
+
+QString flashgetLinkOf(QByteArrayView address) {
+    return base64Text(QLatin1StringView("flashget://"), {"[FLASHGET]", address, "[FLASHGET]"});
+}
+
+QString qqdlLinkOf(QByteArrayView address) {
+    return base64Text(QLatin1StringView("qqdl://"), {address});
+}
+
+} // namespace
+
+QString base64Encode(const QString& text) {
+    return base64Text(QLatin1StringView(), {gbk::encode(text)});
 }
 
 std::optional<QString> base64Decode(const QString& text) {
@@ -90,18 +134,19 @@ QString ansiBytesToText(const QByteArray& bytes) {
     return gbk::bytesToText(bytes.constData(), bytes.size());
 }
 
+// The tags are ASCII, so the GBK bytes of tag + address + tag are the
+// address's own bytes between the tags' (a lone surrogate at the address's
+// edge becomes "?" either way).
 QString thunderLink(const QString& address) {
-    return QStringLiteral("thunder://") +
-           base64Encode(QStringLiteral("AA") + address + QStringLiteral("ZZ"));
+    return thunderLinkOf(gbk::encode(address));
 }
 
 QString flashgetLink(const QString& address) {
-    const QString tag = QStringLiteral("[FLASHGET]");
-    return QStringLiteral("flashget://") + base64Encode(tag + address + tag);
+    return flashgetLinkOf(gbk::encode(address));
 }
 
 QString qqdlLink(const QString& address) {
-    return QStringLiteral("qqdl://") + base64Encode(address);
+    return qqdlLinkOf(gbk::encode(address));
 }
 
 QString thunderAddress(const QString& boxText) {
@@ -139,9 +184,10 @@ LinkConversion convertOnce(const std::array<QString, 4>& boxes, bool mayRepeat) 
     r.outcome = LinkConversion::Converted;
     const QString t = boxes[last];
     if (last == 0) {
-        r.boxes[1] = thunderLink(t);
-        r.boxes[2] = flashgetLink(t);
-        r.boxes[3] = qqdlLink(t);
+        const QByteArray address = gbk::encode(t);
+        r.boxes[1] = thunderLinkOf(address);
+        r.boxes[2] = flashgetLinkOf(address);
+        r.boxes[3] = qqdlLinkOf(address);
         return r;
     }
     r.boxes[0] = last == 1 ? thunderAddress(t) : last == 2 ? flashgetAddress(t) : qqdlAddress(t);

@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using Reply = FixtureProxy::Reply;
 
@@ -48,6 +50,7 @@ private slots:
     void routesAndFiles();
     void keepAliveAndClose();
     void failAndTruncate();
+    void onItsOwnThread();
 };
 
 void TestFixtureProxy::answersAndRecords() {
@@ -192,6 +195,34 @@ void TestFixtureProxy::failAndTruncate() {
     QVERIFY(proxy.waitForRequests(3));
     QVERIFY(!QTest::qWaitFor([&] { return s3.bytesAvailable() > 0; }, 300));
     QCOMPARE(s3.state(), QAbstractSocket::ConnectedState);
+}
+
+void TestFixtureProxy::onItsOwnThread() {
+    // Installed as the application proxy, answering delayed and large bodies
+    // from its own thread while this one only waits on the socket.
+    QThread* servedOn = nullptr;
+    const QByteArray big(300 * 1024, 'x');
+    {
+        FixtureProxyThread served;
+        served.run([&](FixtureProxy& p) {
+            p.routeHandler("a.com", "/", [&](const FixtureProxy::Request&) {
+                servedOn = QThread::currentThread();
+                return Reply::delayed(20, big);
+            });
+        });
+        served.install();
+        QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::HttpProxy);
+        const quint16 port = QNetworkProxy::applicationProxy().port();
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(s.waitForConnected(3000));
+        s.write("GET http://a.com/x HTTP/1.1\r\nHost: a.com\r\n\r\n");
+        QCOMPARE(bodyOf(readResponse(s)), big);
+        QVERIFY(servedOn != nullptr);
+        QVERIFY(servedOn != QThread::currentThread());
+    }
+    // Gone with its thread, and uninstalled.
+    QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
 }
 
 QTEST_GUILESS_MAIN(TestFixtureProxy)

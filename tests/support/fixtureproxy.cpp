@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 struct FixtureProxy::Connection {
@@ -378,16 +379,23 @@ void FixtureProxy::sendReply(Connection* c, const Reply& reply, bool keepAlive) 
     QPointer<QTcpSocket> socket(c->socket);
     switch (reply.mode) {
     case Mode::Normal:
-        c->socket->write(head + reply.body);
+        // Head and body apart: the socket keeps the body as it is (shared)
+        // rather than a megabyte copy of head + body per answer.
+        c->socket->write(head);
+        c->socket->write(reply.body);
         finishAnswer(c, keepAlive);
         break;
     case Mode::Delay:
-        QTimer::singleShot(reply.delayMs, this, [this, socket, head, reply, keepAlive] {
-            Connection* c = socket ? m_connections.value(socket) : nullptr;
-            if (!c) return;
-            c->socket->write(head + reply.body);
-            finishAnswer(c, keepAlive);
-        });
+        // Precise: a coarse timer may fire up to 5% late, which benchmarks
+        // would count as the program's.
+        QTimer::singleShot(reply.delayMs, Qt::PreciseTimer, this,
+                           [this, socket, head, body = reply.body, keepAlive] {
+                               Connection* c = socket ? m_connections.value(socket) : nullptr;
+                               if (!c) return;
+                               c->socket->write(head);
+                               c->socket->write(body);
+                               finishAnswer(c, keepAlive);
+                           });
         break;
     case Mode::Truncate:
         c->socket->write(head + reply.body.left(reply.sentBytes));
@@ -442,4 +450,35 @@ void FixtureProxy::closeConnection(Connection* c, bool abortive) {
     connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();
     if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
+}
+
+// --- FixtureProxyThread ----------------------------------------------------
+
+FixtureProxyThread::FixtureProxyThread() : m_thread(new QThread), m_context(new QObject) {
+    m_thread->start();
+    m_context->moveToThread(m_thread);
+    run([](FixtureProxy&) {});
+}
+
+FixtureProxyThread::~FixtureProxyThread() {
+    QMetaObject::invokeMethod(
+        m_context, [this] { delete m_proxy; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_context;
+    delete m_thread;
+}
+
+void FixtureProxyThread::run(const std::function<void(FixtureProxy&)>& fn) {
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, &fn] {
+            if (!m_proxy) m_proxy = new FixtureProxy;
+            fn(*m_proxy);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void FixtureProxyThread::install() {
+    run([](FixtureProxy& proxy) { proxy.install(); });
 }

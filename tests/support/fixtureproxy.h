@@ -12,6 +12,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QThread;
 
 // A loopback HTTP/1.1 server that tests install as the application's HTTP
 // proxy, so the code under test keeps its real host names and never leaves
@@ -156,4 +157,29 @@ private:
     QHash<QTcpSocket*, Connection*> m_connections;
     bool m_installed = false;
     int m_connectionSerial = 0;
+};
+
+// A FixtureProxy on a thread of its own, as a real proxy is a process of its
+// own: benchmarks use it so that serving a dozen large answers is not counted
+// as work of the program's thread. run() calls fn on the proxy's thread and
+// waits for it; routes and handlers run there too, so what they touch must be
+// fixed before or safe to share.
+//
+//   FixtureProxyThread served;
+//   served.run([&](FixtureProxy& p) { p.routeHandler("*", "/", handler); });
+//   served.install();
+class FixtureProxyThread {
+public:
+    FixtureProxyThread();
+    ~FixtureProxyThread(); // uninstalls the proxy
+    FixtureProxyThread(const FixtureProxyThread&) = delete;
+    FixtureProxyThread& operator=(const FixtureProxyThread&) = delete;
+
+    void run(const std::function<void(FixtureProxy&)>& fn);
+    void install();
+
+private:
+    QThread* m_thread;
+    QObject* m_context;
+    FixtureProxy* m_proxy = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "tools/urlencode.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -83,6 +84,7 @@ private slots:
     void convertLinks_data();
     void convertLinks();
     void linkRoundTrips();
+    void linksOfEveryLength();
 
     void urlEncodings_data();
     void urlEncodings();
@@ -96,6 +98,7 @@ private slots:
     void htmlJs_data();
     void htmlJs();
     void htmlJsRoundTrip();
+    void jsToHtmlStepByStep();
 
     void md5_data();
     void md5();
@@ -278,6 +281,26 @@ void TestToolsLogic::linkRoundTrips() {
     }
 }
 
+void TestToolsLogic::linksOfEveryLength() {
+    // Every remainder of the Base64 groups, tag bytes and address bytes
+    // sharing a group, against the Base64 of the joined bytes.
+    QString address;
+    for (int length = 0; length <= 7; ++length) {
+        const QByteArray bytes = address.toLatin1();
+        QCOMPARE(thunderLink(address), QStringLiteral("thunder://") +
+                                           QString::fromLatin1(("AA" + bytes + "ZZ").toBase64()));
+        QCOMPARE(flashgetLink(address),
+                 QStringLiteral("flashget://") +
+                     QString::fromLatin1(("[FLASHGET]" + bytes + "[FLASHGET]").toBase64()));
+        QCOMPARE(qqdlLink(address),
+                 QStringLiteral("qqdl://") + QString::fromLatin1(bytes.toBase64()));
+        QCOMPARE(::base64Encode(address), QString::fromLatin1(bytes.toBase64()));
+        address += QChar(u'a' + length);
+    }
+    // A character of two GBK bytes split across groups.
+    QCOMPARE(qqdlLink(QStringLiteral("a中")), QStringLiteral("qqdl://YdbQ"));
+}
+
 void TestToolsLogic::urlEncodings_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("gbk");
@@ -427,6 +450,70 @@ void TestToolsLogic::htmlJsRoundTrip() {
     // Escapes next to each other still come back exactly.
     const QString tricky = "\\\"'\\'\\\\\" <p class='a\\b'>";
     QCOMPARE(jsToHtml(htmlToJs(tricky)), tricky);
+}
+
+void TestToolsLogic::jsToHtmlStepByStep() {
+    // The steps one after the other, each over the whole text, as the
+    // conversion is defined; jsToHtml must give the same on every text of
+    // up to seven backslashes, quotes, letters and line breaks.
+    auto stepByStep = [](QString s) {
+        s.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        s.replace(QStringLiteral("\\'"), QStringLiteral("'"));
+        s.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        s.replace(QRegularExpression(QStringLiteral("document.writeln\\(\""),
+                                     QRegularExpression::CaseInsensitiveOption),
+                  QString());
+        s.replace(QStringLiteral("\");"), QString());
+        return s;
+    };
+    const QString alphabet = QStringLiteral("\\\"'x\n");
+    int checked = 0;
+    for (int length = 0; length <= 7; ++length) {
+        QList<int> digits(length, 0);
+        for (;;) {
+            QString text;
+            for (int d : digits)
+                text += alphabet[d];
+            QCOMPARE(jsToHtml(text), stepByStep(text));
+            ++checked;
+            int i = 0;
+            while (i < length && ++digits[i] == alphabet.size())
+                digits[i++] = 0;
+            if (i == length) break;
+        }
+    }
+    QCOMPARE(checked, 97656); // 5^0 + ... + 5^7
+    // Texts made of wrappers in every spelling the pattern takes or almost
+    // takes, escapes and closings, at random.
+    const QStringList tokens{QStringLiteral("document.writeln(\""),
+                             QStringLiteral("DoCuMeNt.WrItElN(\""),
+                             QStringLiteral("documentXwriteln(\""),
+                             QStringLiteral("document\rwriteln(\""),
+                             QStringLiteral("document\nwriteln(\""),
+                             QStringLiteral("document中writeln(\""),
+                             QStringLiteral("document\U0001F600writeln(\""),
+                             QStringLiteral("document.writeln("),
+                             QStringLiteral("document"),
+                             QStringLiteral("writeln(\""),
+                             QStringLiteral("\\"),
+                             QStringLiteral("\""),
+                             QStringLiteral("'"),
+                             QStringLiteral("\");"),
+                             QStringLiteral("d"),
+                             QStringLiteral("\r\n")};
+    QRandomGenerator rng(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int k = int(rng.bounded(12)); k > 0; --k)
+            text += tokens[int(rng.bounded(int(tokens.size())))];
+        QCOMPARE(jsToHtml(text), stepByStep(text));
+    }
+    // Escapes around the wrapper and the closing.
+    for (const QString& text :
+         {QStringLiteral("document.writeln(\\\"a\\\\\");"),
+          QStringLiteral("Document.WriteLn(\"\\\\\\\"\\');\\\");"),
+          QStringLiteral("\")document.writeln(\";"), QStringLiteral("documentXwriteln(\"x")})
+        QCOMPARE(jsToHtml(text), stepByStep(text));
 }
 
 void TestToolsLogic::md5_data() {
