@@ -318,6 +318,25 @@ void removeStaleTemporaries(const QString& path) {
 
 } // namespace
 
+namespace {
+
+// A key's value in parsed lines, as readIni reads it from the file.
+QString valueIn(const QList<Line>& lines, const QString& section, const QString& key) {
+    const QString empty = QStringLiteral("");
+    const int header = findSection(lines, section);
+    if (header < 0) return empty;
+    for (int i = header + 1; i < sectionEnd(lines, header); ++i) {
+        const Line& l = lines[i];
+        if (l.kind != Line::Key || !isKey(l, key)) continue;
+        const QByteArray stored = cutGbk(unquote(l.value), IniReadCap);
+        const QString v = decodeGbk(stored.constData(), stored.size());
+        return v.isNull() ? empty : v;
+    }
+    return empty;
+}
+
+} // namespace
+
 QString readIni(const QString& section, const QString& key, const QString& path) {
     // Always a non-null text: a caller that writes a read value back must not
     // delete the key by accident.
@@ -386,10 +405,9 @@ QString readIni(const QString& section, const QString& key, const QString& path)
     return empty;
 }
 
-void writeIni(const QString& section, const QString& key, const QString& value,
-              const QString& path) {
-    if (section.isNull()) return;
-
+// The file rewritten with change applied to its lines (false: nothing
+// changed, nothing written), under the lock and through a temporary file.
+static void rewriteIni(const QString& path, const std::function<bool(QList<Line>&)>& change) {
     // The file a link points to is the one rewritten; the link stays.
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
@@ -416,7 +434,7 @@ void writeIni(const QString& section, const QString& key, const QString& value,
         lines = parse(in.readAll());
     }
 
-    if (!applyWrite(lines, section, key, value)) return;
+    if (!change(lines)) return;
 
     // The new content goes to a sibling temporary file that then replaces the
     // file in one step: a crash leaves either the old or the new file (and a
@@ -443,4 +461,24 @@ void writeIni(const QString& section, const QString& key, const QString& value,
         return;
     }
     out.setAutoRemove(false);
+}
+
+void writeIni(const QString& section, const QString& key, const QString& value,
+              const QString& path) {
+    if (section.isNull()) return;
+    rewriteIni(path, [&](QList<Line>& lines) { return applyWrite(lines, section, key, value); });
+}
+
+void editIni(const QList<IniEdit>& edits, const QString& path) {
+    QList<const IniEdit*> valid;
+    for (const IniEdit& e : edits)
+        if (!e.section.isNull() && !e.key.isNull() && e.update) valid.append(&e);
+    if (valid.isEmpty()) return;
+    rewriteIni(path, [&](QList<Line>& lines) {
+        bool changed = false;
+        for (const IniEdit* e : valid)
+            changed |= applyWrite(lines, e->section, e->key,
+                                  e->update(valueIn(lines, e->section, e->key)));
+        return changed;
+    });
 }

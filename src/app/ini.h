@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <functional>
 
 // config.ini with private-profile semantics: the file is GBK, section and key
 // names are compared without regard to case, a missing key reads as the empty
@@ -19,3 +21,15 @@ constexpr int IniReadCap = 10239;
 QString readIni(const QString& section, const QString& key, const QString& path);
 void writeIni(const QString& section, const QString& key, const QString& value,
               const QString& path);
+
+// One key of a batch for editIni: update gets the key's current value, as
+// readIni reads it, and returns the new one (null deletes the key).
+struct IniEdit {
+    QString section;
+    QString key;
+    std::function<QString(const QString& current)> update;
+};
+// Several keys rewritten in order under one lock and one replacement of the
+// file, so that recording many figures costs one write. Edits with a null
+// section or key are skipped.
+void editIni(const QList<IniEdit>& edits, const QString& path);

@@ -134,18 +134,24 @@ Change judgeChange(const QString& value, const QString& previous, bool lowerIsBe
 
 Change recordChange(const QString& configPath, const QString& section, const QString& key,
                     const QString& value, bool lowerIsBetter) {
-    QString history = readIni(section, key, configPath);
     // Cutting keeps the last figure, so the change can be judged before any
     // write: an out-of-range difference then leaves the file untouched.
-    const Change change = judgeChange(value, lastFigure(history), lowerIsBetter);
+    const Change change =
+        judgeChange(value, lastFigure(readIni(section, key, configPath)), lowerIsBetter);
     if (change.state == ChangeState::OutOfRange) return change;
-    if (history.size() > HistoryCap && history.contains(u',')) {
-        writeIni(section, key, lastFigure(history), configPath);
-    }
-    // Read again: the history on file is what the new figure is appended to.
-    history = readIni(section, key, configPath);
-    writeIni(section, key, history + u',' + value, configPath);
+    editIni({historyAppend(section, key, value)}, configPath);
     return change;
+}
+
+IniEdit historyAppend(const QString& section, const QString& key, const QString& value) {
+    // The history on file when the write happens is what the figure is
+    // appended to.
+    return {section, key, [value](const QString& history) {
+                const QString kept = history.size() > HistoryCap && history.contains(u',')
+                                         ? lastFigure(history)
+                                         : history;
+                return kept + u',' + value;
+            }};
 }
 
 } // namespace site

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ini.h"
+
 #include <QString>
 
 // The per-site history of every figure a site query finds, and the change
@@ -59,6 +61,9 @@ constexpr int HistoryCap = 200;
 // difference is out of range nothing is written at all.
 Change recordChange(const QString& configPath, const QString& section, const QString& key,
                     const QString& value, bool lowerIsBetter);
+// The write half of recordChange, for a caller that records several figures
+// in one write (editIni): the history cut back as above, then "," + value.
+IniEdit historyAppend(const QString& section, const QString& key, const QString& value);
 
 // History keys of figures no site slot fills; the slots' keys are in the
 // slot table.

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace site {
 
@@ -16,6 +17,8 @@ namespace {
 // The PageRank fills the first rank bar; no site slot asks for it.
 const QString PageRankName = QStringLiteral("Google PageRank");
 constexpr int PageRankBar = 1;
+// Longest a recorded figure waits for the others of its query.
+constexpr int HistoryFlushMs = 500;
 
 } // namespace
 
@@ -146,6 +149,20 @@ SiteQuery::SiteQuery(net::SlotGroup* transfers, PageRankClient* pageRank, const 
                      QObject* parent)
     : QObject(parent), m_slots(transfers), m_pageRank(pageRank), m_configPath(configPath) {
     connect(m_slots, &net::SlotGroup::stateChanged, this, &SiteQuery::onStateChanged);
+    m_historyTimer.setSingleShot(true);
+    m_historyTimer.setInterval(HistoryFlushMs);
+    connect(&m_historyTimer, &QTimer::timeout, this, &SiteQuery::flushHistory);
+}
+
+SiteQuery::~SiteQuery() {
+    flushHistory();
+}
+
+void SiteQuery::flushHistory() {
+    m_historyTimer.stop();
+    if (m_pendingHistory.isEmpty()) return;
+    const QList<IniEdit> edits = std::exchange(m_pendingHistory, {});
+    editIni(edits, m_configPath);
 }
 
 bool SiteQuery::allAnswered() const {
@@ -157,6 +174,8 @@ SiteQuery::Result& SiteQuery::resultFor(const FigureInfo* info) {
 }
 
 void SiteQuery::start(const QString& address) {
+    // The last query's figures are on file before this one judges against them.
+    flushHistory();
     ++m_generation;
     for (int i = FirstSiteSlot; i <= LastSiteSlot; ++i)
         if (net::TransferSlot* slot = m_slots->at(i)) slot->cancel();
@@ -249,9 +268,14 @@ void SiteQuery::settle(const SlotFigure& figure) {
     if (figure.outcome == Outcome::NotFound) {
         r.changeText = NotAvailable;
     } else {
-        r.change = recordChange(m_configPath, m_searchUrl, figure.info->key, figure.recorded,
-                                figure.info->lowerIsBetter);
+        const QString& key = figure.info->key;
+        r.change = judgeChange(figure.recorded, lastFigure(readIni(m_searchUrl, key, m_configPath)),
+                               figure.info->lowerIsBetter);
         r.changeText = r.change.caption;
+        if (r.change.state != ChangeState::OutOfRange) {
+            m_pendingHistory.append(historyAppend(m_searchUrl, key, figure.recorded));
+            if (!m_historyTimer.isActive()) m_historyTimer.start();
+        }
     }
     emit figureReady(r);
 }
@@ -266,7 +290,10 @@ void SiteQuery::fail(const FigureInfo* info) {
 
 void SiteQuery::requestDone() {
     if (m_pending <= 0) return;
-    if (--m_pending == 0) emit finished();
+    if (--m_pending == 0) {
+        flushHistory();
+        emit finished();
+    }
 }
 
 } // namespace site

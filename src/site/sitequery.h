@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 #include <optional>
 
@@ -92,6 +93,7 @@ public:
 
     SiteQuery(net::SlotGroup* transfers, PageRankClient* pageRank, const QString& configPath,
               QObject* parent = nullptr);
+    ~SiteQuery() override;
 
     // Cancels whatever runs on the slots, issues the sixteen requests for the
     // address (normalised as the address box's text is), then asks the
@@ -116,6 +118,10 @@ private:
     void settle(const SlotFigure& figure);
     void fail(const FigureInfo* info);
     void requestDone();
+    // Figures are judged as they arrive and written together: when the query
+    // ends, when another starts, half a second after the first one waits, and
+    // when the query goes away.
+    void flushHistory();
     void pageRankStep();
     Result& resultFor(const FigureInfo* info);
 
@@ -128,6 +134,8 @@ private:
     int m_pending = 0;
     bool m_failures = false;
     quint64 m_generation = 0;
+    QList<IniEdit> m_pendingHistory;
+    QTimer m_historyTimer;
 };
 
 } // namespace site

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <vector>
 
@@ -236,6 +238,47 @@ private slots:
         QCOMPARE(readBytes(m_path), QByteArray("[common]\r\nurls=x\r\n"));
         QCOMPARE(readIni(QStringLiteral("site"), QStringLiteral("b"), m_path), QString());
         QCOMPARE(readIni(QStringLiteral("site"), QStringLiteral("c"), m_path), QString());
+    }
+
+    void editsApplyInOrderInOneWrite() {
+        QVERIFY(writeBytes(m_path, "; mine\r\n[site]\r\nbaidu=\"1,2\"\r\ngone=x\r\n"));
+        QStringList seen;
+        auto append = [&seen](const QString& v) {
+            return [&seen, v](const QString& current) {
+                seen << current;
+                return current + u',' + v;
+            };
+        };
+        editIni({{QStringLiteral("SITE"), QStringLiteral("Baidu"), append(QStringLiteral("3"))},
+                 {QStringLiteral("site"), QStringLiteral("google"), append(QStringLiteral("7"))},
+                 // A later edit sees what an earlier one of the batch wrote.
+                 {QStringLiteral("site"), QStringLiteral("baidu"), append(QStringLiteral("4"))},
+                 {QStringLiteral("site"), QStringLiteral("gone"),
+                  [](const QString&) { return QString(); }},
+                 {QString(), QStringLiteral("skipped"), append(QStringLiteral("x"))},
+                 {QStringLiteral("new"), QStringLiteral("k"), append(QStringLiteral("v"))}},
+                m_path);
+        // Values are read as readIni reads them (unquoted, missing as empty).
+        QCOMPARE(seen, (QStringList{"1,2", "", "1,2,3", ""}));
+        QCOMPARE(readBytes(m_path),
+                 QByteArray("; mine\r\n[site]\r\nbaidu=1,2,3,4\r\ngoogle=,7\r\n[new]\r\nk=,v\r\n"));
+        // Deletions of keys that are not there leave the file as it was.
+        QVERIFY(writeBytes(m_path, "[site]\r\nk=1\r\n"));
+        auto inode = [this] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(m_path).constData(), &st) == 0 ? st.st_ino : 0;
+        };
+        const auto before = inode();
+        editIni({{QStringLiteral("site"), QStringLiteral("none"),
+                  [](const QString&) { return QString(); }},
+                 {QStringLiteral("other"), QStringLiteral("k"),
+                  [](const QString&) { return QString(); }}},
+                m_path);
+        QCOMPARE(inode(), before);
+        editIni({{QStringLiteral("site"), QStringLiteral("k"),
+                  [](const QString&) { return QStringLiteral("2"); }}},
+                m_path);
+        QVERIFY(inode() != before);
     }
 
     void deletesOnMissingFileCreateNothing() {
