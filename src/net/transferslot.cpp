@@ -68,8 +68,7 @@ bool isAnswer(QNetworkReply* reply) {
 
 } // namespace
 
-TransferSlot::TransferSlot(int index, QObject* parent)
-    : QObject(parent), m_index(index), m_textDecoder("GBK") {
+TransferSlot::TransferSlot(int index, QObject* parent) : QObject(parent), m_index(index) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &TransferSlot::onTimeout);
     m_deadline.setSingleShot(true);
@@ -102,7 +101,7 @@ bool TransferSlot::issue(const QString& url, const QString& method, const QByteA
     m_finished = false;
     m_body.clear();
     m_readPos = 0;
-    m_textDecoder.resetState();
+    if (m_textDecoder) m_textDecoder->resetState();
 
     m_headerBlock = headerBlock;
     m_redirects = 0;
@@ -199,17 +198,24 @@ qsizetype TransferSlot::skipChunk() {
     return n;
 }
 
+QStringDecoder& TransferSlot::textDecoder() {
+    // Made on first use: twenty-odd slots exist from start-up, most of them
+    // idle for a long while, and opening a GBK converter loads its tables.
+    if (!m_textDecoder) m_textDecoder.emplace("GBK");
+    return *m_textDecoder;
+}
+
 bool TransferSlot::appendChunkText(QString& text) {
     const qsizetype n = qMin(ChunkSize, m_body.size() - m_readPos);
     if (n <= 0) return false;
     // A GBK byte never gives more than one character, but the decoder asks
     // for more room than that per call: one chunk's worth of slack is enough.
-    const qsizetype room = m_textDecoder.requiredSpace(n);
+    const qsizetype room = textDecoder().requiredSpace(n);
     if (text.capacity() < text.size() + room)
         text.reserve(text.size() + (m_body.size() - m_readPos) + room);
     const qsizetype old = text.size();
     text.resize(old + room);
-    QChar* const end = m_textDecoder.appendToBuffer(
+    QChar* const end = textDecoder().appendToBuffer(
         text.data() + old, QByteArrayView(m_body.constData() + m_readPos, n));
     text.resize(end - text.constData());
     m_readPos += n;
@@ -223,7 +229,7 @@ QString TransferSlot::getChunkText() {
     for (;;) {
         const QByteArray bytes = getChunkBytes();
         if (bytes.isEmpty()) return {};
-        QString text = m_textDecoder.decode(bytes);
+        QString text = textDecoder().decode(bytes);
         if (!text.isEmpty()) return text;
     }
 }

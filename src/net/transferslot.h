@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QVector>
+#include <optional>
 
 #include <memory>
 
@@ -128,7 +129,8 @@ private:
     bool m_finished = false;
     QByteArray m_body;
     qsizetype m_readPos = 0;
-    QStringDecoder m_textDecoder;
+    std::optional<QStringDecoder> m_textDecoder; // GBK, see textDecoder()
+    QStringDecoder& textDecoder();
     QTimer m_timer;
     QTimer m_deadline;
     // The answer being received: bytes as they came over the wire (after
