@@ -18,8 +18,11 @@
 #include "ratios.h"
 #include "text/gbk.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -126,8 +129,22 @@ void BM_Chain(benchmark::State& state) {
             return list->topLevelItemCount() == ChainRows && !panel.isChecking() &&
                    !list->topLevelItem(ChainRows - 1)->text(6).isEmpty();
         };
-        while (!done() && t.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Sleeps in an event loop, woken by every change of the list.
+        if (!done()) {
+            QEventLoop loop;
+            QAbstractItemModel* model = panel.Lv1()->model();
+            auto check = [&] {
+                if (done()) loop.quit();
+            };
+            QObject::connect(model, &QAbstractItemModel::dataChanged, &loop, check);
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, &loop, check);
+            // The checking flag may drop without a change of the list.
+            QTimer tick;
+            QObject::connect(&tick, &QTimer::timeout, &loop, check);
+            tick.start(20);
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         const double s = t.nsecsElapsed() / 1e9;
         if (!done()) state.SkipWithError("the chain did not finish");
         worst = std::max(worst, s);

@@ -177,19 +177,20 @@ void BM_ReadPage(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-void engineArgs(benchmark::internal::Benchmark* b) {
-    for (int k = 1; k <= 7; ++k)
-        b->Arg(k);
-}
-BENCHMARK(BM_Decode)->Apply(engineArgs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPage)->Apply(engineArgs)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     layout::setUpFonts();
+    // Each read right after the decode of its page, so both sides of a ratio
+    // meet the same load of the machine.
+    for (int k = 1; k <= 7; ++k) {
+        benchmark::RegisterBenchmark("BM_Decode", BM_Decode)->Arg(k)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_ReadPage", BM_ReadPage)
+            ->Arg(k)
+            ->Unit(benchmark::kMillisecond);
+    }
     std::vector<bench::Ratio> ratios{{"seven engines / the slowest engine alone",
                                       "BM_KeywordQuery/7", "BM_KeywordQuery/1", 1.1}};
     for (int k = 1; k <= 7; ++k)

@@ -3,6 +3,7 @@
 #include "net/hosts.h"
 #include "net/transferslot.h"
 #include "text/pattern.h"
+#include "text/search.h"
 
 #include <initializer_list>
 #include <limits>
@@ -88,6 +89,7 @@ public:
             }
         }
         m_hasKey = best >= 0;
+        m_hasDot = m_dotIsAny && m_text.contains(u'.');
     }
 
     qsizetype size() const { return m_text.size(); }
@@ -101,6 +103,9 @@ public:
                 return Pattern(m_text).regex().match(t.toString(), from).capturedStart();
             return len == 0 && from <= t.size() ? from : -1;
         }
+        // Plain text goes to the shared search, which looks for its rarest
+        // pair of characters several at a time.
+        if (!m_hasDot) return text::indexOf(t, m_text, from);
         const QChar key = m_text[m_keyAt];
         for (;;) {
             const qsizetype a = t.indexOf(key, from + m_keyAt);
@@ -138,6 +143,7 @@ private:
     bool m_dotIsAny;
     qsizetype m_keyAt = 0;
     bool m_hasKey = false;
+    bool m_hasDot = false;
 };
 
 qsizetype indexOf(const QString& t, const QString& text, qsizetype from = 0) {
