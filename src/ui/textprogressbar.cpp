@@ -81,7 +81,9 @@ void TextProgressBar::setFontSize(double points) {
     QFont f = m_label->font();
     f.setPointSizeF(points);
     m_label->setFont(f);
-    m_label->adjustSize();
+    // An empty caption has no size to fit; measuring it would load the face
+    // for nothing (setCaption fits the label to its text).
+    if (!m_label->text().isEmpty()) m_label->adjustSize();
     sizeLabel();
 }
 
