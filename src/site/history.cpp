@@ -132,26 +132,30 @@ Change judgeChange(const QString& value, const QString& previous, bool lowerIsBe
     return c;
 }
 
-Change recordChange(const QString& configPath, const QString& section, const QString& key,
-                    const QString& value, bool lowerIsBetter) {
+JudgedFigure judgeFigure(const QString& configPath, const QString& section, const QString& key,
+                         const QString& value, bool lowerIsBetter) {
     // Cutting keeps the last figure, so the change can be judged before any
     // write: an out-of-range difference then leaves the file untouched.
-    const Change change =
-        judgeChange(value, lastFigure(readIni(section, key, configPath)), lowerIsBetter);
-    if (change.state == ChangeState::OutOfRange) return change;
-    editIni({historyAppend(section, key, value)}, configPath);
-    return change;
+    JudgedFigure j;
+    j.change = judgeChange(value, lastFigure(readIni(section, key, configPath)), lowerIsBetter);
+    if (j.change.state == ChangeState::OutOfRange) return j;
+    // The history on file when the edit is applied is what the figure is
+    // appended to.
+    j.record = IniEdit{section, key, [value](const QString& history) {
+                           const QString kept =
+                               history.size() > HistoryCap && history.contains(u',')
+                                   ? lastFigure(history)
+                                   : history;
+                           return kept + u',' + value;
+                       }};
+    return j;
 }
 
-IniEdit historyAppend(const QString& section, const QString& key, const QString& value) {
-    // The history on file when the write happens is what the figure is
-    // appended to.
-    return {section, key, [value](const QString& history) {
-                const QString kept = history.size() > HistoryCap && history.contains(u',')
-                                         ? lastFigure(history)
-                                         : history;
-                return kept + u',' + value;
-            }};
+Change recordChange(const QString& configPath, const QString& section, const QString& key,
+                    const QString& value, bool lowerIsBetter) {
+    const JudgedFigure j = judgeFigure(configPath, section, key, value, lowerIsBetter);
+    if (j.record) editIni({*j.record}, configPath);
+    return j.change;
 }
 
 } // namespace site

@@ -3,6 +3,7 @@
 #include "app/ini.h"
 
 #include <QString>
+#include <optional>
 
 // The per-site history of every figure a site query finds, and the change
 // against the previous query that is shown beside the figure.
@@ -61,9 +62,16 @@ constexpr int HistoryCap = 200;
 // difference is out of range nothing is written at all.
 Change recordChange(const QString& configPath, const QString& section, const QString& key,
                     const QString& value, bool lowerIsBetter);
-// The write half of recordChange, for a caller that records several figures
-// in one write (editIni): the history cut back as above, then "," + value.
-IniEdit historyAppend(const QString& section, const QString& key, const QString& value);
+// recordChange without the write, for a caller that records several figures
+// in one write (editIni): the change judged now, and the edit that cuts the
+// history back and appends "," + value when it is applied; no edit when the
+// difference is out of range.
+struct JudgedFigure {
+    Change change;
+    std::optional<IniEdit> record;
+};
+JudgedFigure judgeFigure(const QString& configPath, const QString& section, const QString& key,
+                         const QString& value, bool lowerIsBetter);
 
 // History keys of figures no site slot fills; the slots' keys are in the
 // slot table.

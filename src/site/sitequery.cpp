@@ -268,12 +268,12 @@ void SiteQuery::settle(const SlotFigure& figure) {
     if (figure.outcome == Outcome::NotFound) {
         r.changeText = NotAvailable;
     } else {
-        const QString& key = figure.info->key;
-        r.change = judgeChange(figure.recorded, lastFigure(readIni(m_searchUrl, key, m_configPath)),
-                               figure.info->lowerIsBetter);
+        const JudgedFigure j = judgeFigure(m_configPath, m_searchUrl, figure.info->key,
+                                           figure.recorded, figure.info->lowerIsBetter);
+        r.change = j.change;
         r.changeText = r.change.caption;
-        if (r.change.state != ChangeState::OutOfRange) {
-            m_pendingHistory.append(historyAppend(m_searchUrl, key, figure.recorded));
+        if (j.record) {
+            m_pendingHistory.append(*j.record);
             if (!m_historyTimer.isActive()) m_historyTimer.start();
         }
     }
