@@ -41,6 +41,15 @@ using layout::px;
 // inside the address row's container.
 const QRect ToolAreaRect(px(135), px(1650), 780, 446);
 const QRect ResultPanelRect(px(150), px(1260), 760, 358);
+// The analysis and keyword panels, a pixel wider and further left.
+const QRect WidePanelRect(px(135), px(1260), 761, 358);
+
+// A panel built after start-up: put in its place, hidden until its tab shows.
+template <class Panel> Panel* placedHidden(Panel* panel, const QRect& place) {
+    panel->setGeometry(place);
+    panel->hide();
+    return panel;
+}
 const QString QueryingText = QStringLiteral("正在查询...\r\n");
 
 QString contactLine() {
@@ -240,19 +249,15 @@ void MainWindow::loadUrls() {
 }
 
 LookupPanel* MainWindow::lookupPanel() {
-    if (!m_lookupPanel) {
-        m_lookupPanel = new LookupPanel(this, centralWidget());
-        m_lookupPanel->setGeometry(ToolAreaRect);
-        m_lookupPanel->hide();
-    }
+    if (!m_lookupPanel)
+        m_lookupPanel = placedHidden(new LookupPanel(this, centralWidget()), ToolAreaRect);
     return m_lookupPanel;
 }
 
 FriendLinksPanel* MainWindow::friendLinksPanel() {
     if (!m_friendLinksPanel) {
-        m_friendLinksPanel = new FriendLinksPanel(this, m_addressFrame);
-        m_friendLinksPanel->setGeometry(ResultPanelRect);
-        m_friendLinksPanel->hide();
+        m_friendLinksPanel =
+            placedHidden(new FriendLinksPanel(this, m_addressFrame), ResultPanelRect);
         m_friendLinksPanel->setUpColumns();
     }
     return m_friendLinksPanel;
@@ -260,29 +265,20 @@ FriendLinksPanel* MainWindow::friendLinksPanel() {
 
 AnalysisPanel* MainWindow::analysisPanel() {
     if (!m_analysisPanel) {
-        m_analysisPanel = new AnalysisPanel(this, m_addressFrame);
-        m_analysisPanel->setGeometry(QRect(px(135), px(1260), 761, 358));
-        m_analysisPanel->hide();
+        m_analysisPanel = placedHidden(new AnalysisPanel(this, m_addressFrame), WidePanelRect);
         if (m_queryClicked) m_analysisPanel->Text2()->setPlainText(QueryingText);
     }
     return m_analysisPanel;
 }
 
 KeywordPanel* MainWindow::keywordPanel() {
-    if (!m_keywordPanel) {
-        m_keywordPanel = new KeywordPanel(this, m_addressFrame);
-        m_keywordPanel->setGeometry(QRect(px(135), px(1260), 761, 358));
-        m_keywordPanel->hide();
-    }
+    if (!m_keywordPanel)
+        m_keywordPanel = placedHidden(new KeywordPanel(this, m_addressFrame), WidePanelRect);
     return m_keywordPanel;
 }
 
 ToolsPanel* MainWindow::toolsPanel() {
-    if (!m_toolsPanel) {
-        m_toolsPanel = new ToolsPanel(centralWidget());
-        m_toolsPanel->setGeometry(ToolAreaRect);
-        m_toolsPanel->hide();
-    }
+    if (!m_toolsPanel) m_toolsPanel = placedHidden(new ToolsPanel(centralWidget()), ToolAreaRect);
     return m_toolsPanel;
 }
 
