@@ -5,6 +5,8 @@
 //
 // Build with -DTARNICK_ARTWORK=ON and run when the artwork changes:
 //   QT_QPA_PLATFORM=offscreen build/render_artwork resources/artwork
+#include "ui/layout.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -22,12 +24,6 @@ namespace {
 constexpr int RankLogoWidth = 160;
 constexpr int RankLogoHeight = 32;
 
-QFont bold(QFont f) {
-    f.setStyleName(QStringLiteral("Regular"));
-    f.setBold(true);
-    return f;
-}
-
 QPixmap paintLogo(const QSize& size, const QString& title, const QString& subtitle,
                   const QColor& from, const QColor& to) {
     QPixmap pm(size);
@@ -38,7 +34,7 @@ QPixmap paintLogo(const QSize& size, const QString& title, const QString& subtit
     g.setColorAt(1, to);
     p.fillRect(pm.rect(), g);
     p.setPen(Qt::white);
-    QFont f = bold(QApplication::font());
+    QFont f = layout::bold(QApplication::font());
     f.setPointSizeF(17);
     p.setFont(f);
     p.drawText(QRect(14, 4, size.width() - 20, size.height() * 6 / 10),
@@ -58,7 +54,7 @@ QPixmap rankLogo(const QSize& size, int index) {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont big = bold(QFont(QStringLiteral("Noto Sans CJK SC")));
+    QFont big = layout::bold(QFont(QStringLiteral("Noto Sans CJK SC")));
     big.setPointSizeF(13);
     QFont small(QStringLiteral("Noto Sans CJK SC"));
     small.setPointSizeF(8);
