@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace site {
 
@@ -156,6 +157,36 @@ Change recordChange(const QString& configPath, const QString& section, const QSt
     const JudgedFigure j = judgeFigure(configPath, section, key, value, lowerIsBetter);
     if (j.record) editIni({*j.record}, configPath);
     return j.change;
+}
+
+HistoryBatch::HistoryBatch(QObject* parent) : QObject(parent) {
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(FlushDelayMs);
+    connect(&m_timer, &QTimer::timeout, this, &HistoryBatch::flush);
+}
+
+HistoryBatch::~HistoryBatch() {
+    flush();
+}
+
+Change HistoryBatch::record(const QString& configPath, const QString& section, const QString& key,
+                            const QString& value, bool lowerIsBetter) {
+    // Edits of another file are never held together with these.
+    if (configPath != m_configPath) flush();
+    m_configPath = configPath;
+    JudgedFigure j = judgeFigure(configPath, section, key, value, lowerIsBetter);
+    if (j.record) {
+        m_edits.append(std::move(*j.record));
+        if (!m_timer.isActive()) m_timer.start();
+    }
+    return j.change;
+}
+
+void HistoryBatch::flush() {
+    m_timer.stop();
+    if (m_edits.isEmpty()) return;
+    const QList<IniEdit> edits = std::exchange(m_edits, {});
+    editIni(edits, m_configPath);
 }
 
 } // namespace site

@@ -2,7 +2,9 @@
 
 #include "app/ini.h"
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 // The per-site history of every figure a site query finds, and the change
@@ -72,6 +74,29 @@ struct JudgedFigure {
 };
 JudgedFigure judgeFigure(const QString& configPath, const QString& section, const QString& key,
                          const QString& value, bool lowerIsBetter);
+
+// recordChange for the figures of a query, which arrive close together: each is
+// judged at once, and their histories are written to the file together (one
+// lock, one replacement, one sync) when flush() is called, half a second after
+// the first one that waits, or when the batch goes away. A query flushes
+// before it judges against the file again.
+class HistoryBatch : public QObject {
+public:
+    explicit HistoryBatch(QObject* parent = nullptr);
+    ~HistoryBatch() override;
+
+    Change record(const QString& configPath, const QString& section, const QString& key,
+                  const QString& value, bool lowerIsBetter);
+    void flush();
+    bool isPending() const { return !m_edits.isEmpty(); }
+
+    static constexpr int FlushDelayMs = 500;
+
+private:
+    QString m_configPath;
+    QList<IniEdit> m_edits;
+    QTimer m_timer;
+};
 
 // History keys of figures no site slot fills; the slots' keys are in the
 // slot table.

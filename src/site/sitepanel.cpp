@@ -267,6 +267,8 @@ void SitePanel::applyChange(QLabel* label, const site::Change& change) {
 }
 
 void SitePanel::runQuery() {
+    // The last query's figures are on file before this one judges against them.
+    m_history.flush();
     m_host->showBalloon(m_snapshotBox, site::SnapshotTitle, site::SnapshotNone);
     for (TextProgressBar* bar : m_bars) {
         bar->setValue(0);
@@ -285,13 +287,15 @@ void SitePanel::runQuery() {
     for (int i = site::FirstSiteSlot; i <= site::LastSiteSlot; ++i)
         if (net::TransferSlot* slot = inet->at(i)) slot->cancel();
     m_searchUrl = site::normalizeAddress(m_host->addressText());
+    m_awaiting = 1;
     for (const site::SiteRequest& r : site::siteRequests(m_searchUrl)) {
         net::TransferSlot* slot = inet->at(r.slot);
         if (!slot) continue;
-        if (r.headers.isEmpty())
-            slot->issue(r.url);
-        else
-            slot->issue(r.url, QStringLiteral("GET"), QByteArray(), r.headers);
+        m_awaiting |= 1u << r.slot;
+        const bool issued = r.headers.isEmpty() ? slot->issue(r.url)
+                                                : slot->issue(r.url, QStringLiteral("GET"),
+                                                              QByteArray(), r.headers);
+        if (!issued) m_awaiting &= ~(1u << r.slot);
         slot->setTag(r.tag);
     }
     setTitle(m_searchUrl + QStringLiteral(" 的查询结果"));
@@ -319,6 +323,7 @@ void SitePanel::pageRankStep() {
     if (!self) return;
     if (answer.status == site::PageRankClient::Status::RuntimeMissing) {
         runtimeMissing();
+        if (generation == m_generation) answerDone(0);
         return;
     }
     // A newer query started during the wait owns the bar now.
@@ -328,19 +333,31 @@ void SitePanel::pageRankStep() {
     if (shown.barValue) bar->setValue(*shown.barValue);
     bar->setCaption(shown.caption);
     if (shown.record) showChange(m_rankChanges[0], bar->caption(), site::keys::ggPR, false);
+    answerDone(0);
+}
+
+static_assert(site::LastSiteSlot < 32, "one bit per slot in m_awaiting");
+
+void SitePanel::answerDone(int bit) {
+    const quint32 mask = 1u << bit;
+    if (!(m_awaiting & mask)) return;
+    m_awaiting &= ~mask;
+    if (!m_awaiting) m_history.flush();
 }
 
 void SitePanel::showChange(QLabel* label, const QString& value, const QString& key,
                            bool lowerIsBetter) {
     label->setText(QString());
     const site::Change c =
-        site::recordChange(paths::configPath(), m_searchUrl, key, value, lowerIsBetter);
+        m_history.record(paths::configPath(), m_searchUrl, key, value, lowerIsBetter);
     if (c.state == site::ChangeState::OutOfRange) return;
     applyChange(label, c);
 }
 
 void SitePanel::onStateChanged(int index, int state) {
-    if (!site::siteSlot(index) || state != net::StateCompleted) return;
+    if (!site::siteSlot(index)) return;
+    if (state == net::StateError) answerDone(index);
+    if (state != net::StateCompleted) return;
     net::TransferSlot* slot = m_host->siteSlots()->at(index);
     if (!slot) return;
     const quint64 generation = m_generation;
@@ -350,6 +367,7 @@ void SitePanel::onStateChanged(int index, int state) {
     // query may have started and cancelled this answer.
     if (!self || generation != m_generation) return;
     parseSlot(index, body);
+    answerDone(index);
 }
 
 void SitePanel::parseSlot(int index, const QString& body) {
@@ -387,6 +405,8 @@ void SitePanel::open(const QString& address) {
 }
 
 void SitePanel::showChartFor(int engine) {
+    // The chart reads the histories from the file.
+    m_history.flush();
     if (!m_chart) {
         QString error;
         m_chart = site::createTrendChartWindow(m_host->hostWindow(), &error);

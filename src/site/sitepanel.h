@@ -64,6 +64,9 @@ private:
     void runtimeMissing();
     QString slotTag(int slot) const;
     void open(const QString& address);
+    // Marks an answer of this query in (bit 0 the PageRank, bit n site slot n);
+    // the figures go to the file once the last one is in.
+    void answerDone(int bit);
 
     ToolHost* m_host;
     QString m_searchUrl;
@@ -73,6 +76,9 @@ private:
     std::array<QLabel*, 4> m_rankChanges{};
     QFrame* m_snapshotBox = nullptr;
     QPointer<QWidget> m_chart; // a TrendChartWindow, from the chart library
+    // The figures of a query go to config.ini together, not each on its own.
+    site::HistoryBatch m_history;
+    quint32 m_awaiting = 0;
 
     // Missing-runtime notices shown in this run; at most two are shown.
     int m_runtimeNotices = 0;

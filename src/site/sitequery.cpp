@@ -17,8 +17,6 @@ namespace {
 // The PageRank fills the first rank bar; no site slot asks for it.
 const QString PageRankName = QStringLiteral("Google PageRank");
 constexpr int PageRankBar = 1;
-// Longest a recorded figure waits for the others of its query.
-constexpr int HistoryFlushMs = 500;
 
 } // namespace
 
@@ -149,21 +147,9 @@ SiteQuery::SiteQuery(net::SlotGroup* transfers, PageRankClient* pageRank, const 
                      QObject* parent)
     : QObject(parent), m_slots(transfers), m_pageRank(pageRank), m_configPath(configPath) {
     connect(m_slots, &net::SlotGroup::stateChanged, this, &SiteQuery::onStateChanged);
-    m_historyTimer.setSingleShot(true);
-    m_historyTimer.setInterval(HistoryFlushMs);
-    connect(&m_historyTimer, &QTimer::timeout, this, &SiteQuery::flushHistory);
 }
 
-SiteQuery::~SiteQuery() {
-    flushHistory();
-}
-
-void SiteQuery::flushHistory() {
-    m_historyTimer.stop();
-    if (m_pendingHistory.isEmpty()) return;
-    const QList<IniEdit> edits = std::exchange(m_pendingHistory, {});
-    editIni(edits, m_configPath);
-}
+SiteQuery::~SiteQuery() = default;
 
 bool SiteQuery::allAnswered() const {
     return isFinished() && !m_failures;
@@ -175,7 +161,7 @@ SiteQuery::Result& SiteQuery::resultFor(const FigureInfo* info) {
 
 void SiteQuery::start(const QString& address) {
     // The last query's figures are on file before this one judges against them.
-    flushHistory();
+    m_history.flush();
     ++m_generation;
     for (int i = FirstSiteSlot; i <= LastSiteSlot; ++i)
         if (net::TransferSlot* slot = m_slots->at(i)) slot->cancel();
@@ -268,14 +254,9 @@ void SiteQuery::settle(const SlotFigure& figure) {
     if (figure.outcome == Outcome::NotFound) {
         r.changeText = NotAvailable;
     } else {
-        const JudgedFigure j = judgeFigure(m_configPath, m_searchUrl, figure.info->key,
-                                           figure.recorded, figure.info->lowerIsBetter);
-        r.change = j.change;
+        r.change = m_history.record(m_configPath, m_searchUrl, figure.info->key, figure.recorded,
+                                    figure.info->lowerIsBetter);
         r.changeText = r.change.caption;
-        if (j.record) {
-            m_pendingHistory.append(*j.record);
-            if (!m_historyTimer.isActive()) m_historyTimer.start();
-        }
     }
     emit figureReady(r);
 }
@@ -291,7 +272,7 @@ void SiteQuery::fail(const FigureInfo* info) {
 void SiteQuery::requestDone() {
     if (m_pending <= 0) return;
     if (--m_pending == 0) {
-        flushHistory();
+        m_history.flush();
         emit finished();
     }
 }

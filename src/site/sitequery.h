@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QVector>
 #include <optional>
 
@@ -118,10 +117,6 @@ private:
     void settle(const SlotFigure& figure);
     void fail(const FigureInfo* info);
     void requestDone();
-    // Figures are judged as they arrive and written together: when the query
-    // ends, when another starts, half a second after the first one waits, and
-    // when the query goes away.
-    void flushHistory();
     void pageRankStep();
     Result& resultFor(const FigureInfo* info);
 
@@ -134,8 +129,10 @@ private:
     int m_pending = 0;
     bool m_failures = false;
     quint64 m_generation = 0;
-    QList<IniEdit> m_pendingHistory;
-    QTimer m_historyTimer;
+    // Figures are judged as they arrive and written together: when the query
+    // ends, when another starts, half a second after the first one waits, and
+    // when the query goes away.
+    HistoryBatch m_history;
 };
 
 } // namespace site

@@ -195,6 +195,39 @@ private slots:
         // Neither appended nor cut.
         QCOMPARE(readIni("s", "binglink", ini), longHistory);
     }
+
+    // A query's figures are judged at once and reach the file together.
+    void batch() {
+        QTemporaryDir dir;
+        paths::init(dir.path());
+        const QString ini = paths::configPath();
+        const QString other = dir.filePath(QStringLiteral("other.ini"));
+        writeIni("s", "baidusite", ",100", ini);
+        {
+            site::HistoryBatch batch;
+            QCOMPARE(batch.record(ini, "s", "baidusite", "90", false).caption,
+                     QStringLiteral("下降:10"));
+            QCOMPARE(batch.record(ini, "s", "alexa", "5", true).caption, QStringLiteral("下降:5"));
+            QCOMPARE(readIni("s", "baidusite", ini), QStringLiteral(",100"));
+            QVERIFY(readIni("s", "alexa", ini).isEmpty());
+            batch.flush();
+            QCOMPARE(readIni("s", "baidusite", ini), QStringLiteral(",100,90"));
+            QCOMPARE(readIni("s", "alexa", ini), QStringLiteral(",5"));
+            QVERIFY(!batch.isPending());
+
+            // Waiting edits go out on their own after a while...
+            batch.record(ini, "s", "baidusite", "95", false);
+            QTRY_COMPARE_WITH_TIMEOUT(readIni("s", "baidusite", ini), QStringLiteral(",100,90,95"),
+                                      5000);
+            // ...before a figure for another file is judged...
+            batch.record(ini, "s", "alexa", "4", true);
+            batch.record(other, "s", "alexa", "7", true);
+            QCOMPARE(readIni("s", "alexa", ini), QStringLiteral(",5,4"));
+            QVERIFY(readIni("s", "alexa", other).isEmpty());
+        }
+        // ...and when the batch goes away.
+        QCOMPARE(readIni("s", "alexa", other), QStringLiteral(",7"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHistory)
