@@ -224,11 +224,13 @@ void BM_SiteQuery(benchmark::State& state) {
     host.window.show();
     host.pageRank()->setTimeoutMs(5000);
     host.address = Site;
-    // Connected after the panel, so this runs once the panel has read the
-    // answer: the wait sleeps in the event loop until the last cell is set.
+    // The wait sleeps in the event loop until the panel has shown the last
+    // answer and put the figures on file.
     QEventLoop loop;
-    QObject::connect(host.siteSlots(), &net::SlotGroup::stateChanged, &loop, [&] {
-        if (settled(&panel)) loop.quit();
+    bool finished = false;
+    QObject::connect(&panel, &SitePanel::queryFinished, &loop, [&] {
+        finished = true;
+        loop.quit();
     });
     // One guard, stopped after each wait, so none outlives its iteration.
     QTimer timeout;
@@ -237,14 +239,15 @@ void BM_SiteQuery(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        finished = false;
         panel.runQuery();
-        if (!settled(&panel)) {
+        if (!finished) {
             timeout.start(TimeoutMs);
             loop.exec();
             timeout.stop();
         }
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        if (!settled(&panel)) state.SkipWithError("the query did not settle");
+        if (!finished || !settled(&panel)) state.SkipWithError("the query did not settle");
     }
     if (services.unmatched) state.SkipWithError("a request matched no page");
 }

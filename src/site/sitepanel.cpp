@@ -18,9 +18,12 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QFuture>
 #include <QLabel>
 #include <QPainter>
+#include <QPromise>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -85,6 +88,7 @@ SitePanel::SitePanel(ToolHost* host, QWidget* parent)
     setObjectName(QStringLiteral("Frame2"));
     setFixedSize(760, 358);
     openAddress = [](const QString& address) { openInBrowser(address); };
+    m_reader.setMaxThreadCount(1);
     buildUi();
     if (net::SlotGroup* group = m_host->siteSlots())
         connect(group, &net::SlotGroup::stateChanged, this, &SitePanel::onStateChanged);
@@ -342,7 +346,9 @@ void SitePanel::answerDone(int bit) {
     const quint32 mask = 1u << bit;
     if (!(m_awaiting & mask)) return;
     m_awaiting &= ~mask;
-    if (!m_awaiting) m_history.flush();
+    if (m_awaiting) return;
+    m_history.flush();
+    emit queryFinished();
 }
 
 void SitePanel::showChange(QLabel* label, const QString& value, const QString& key,
@@ -360,20 +366,25 @@ void SitePanel::onStateChanged(int index, int state) {
     if (state != net::StateCompleted) return;
     net::TransferSlot* slot = m_host->siteSlots()->at(index);
     if (!slot) return;
-    const quint64 generation = m_generation;
-    QPointer<SitePanel> self(this);
-    const QString body = site::collectSlotBody(index, slot);
-    // Collection lets other events run: the panel may be gone, or a new
-    // query may have started and cancelled this answer.
-    if (!self || generation != m_generation) return;
-    parseSlot(index, body);
-    answerDone(index);
+    // A query's answers arrive close together: they are decoded and read on
+    // the panel's worker while the window goes on, and shown here in turn.
+    auto promise = std::make_shared<QPromise<site::SlotAnswer>>();
+    QFuture<site::SlotAnswer> answer = promise->future();
+    promise->start();
+    m_reader.start([promise, index, bytes = site::slotBytes(index, slot), url = m_searchUrl] {
+        promise->addResult(site::readSlotAnswer(index, bytes, url));
+        promise->finish();
+    });
+    // Dropped with the panel; an answer of an earlier query is not shown.
+    answer.then(this, [this, index, generation = m_generation](const site::SlotAnswer& a) {
+        if (generation != m_generation) return;
+        showAnswer(a);
+        answerDone(index);
+    });
 }
 
-void SitePanel::parseSlot(int index, const QString& body) {
-    // The figures are read by the same rules as the command line's.
-    site::Snapshot snapshot;
-    for (const site::SlotFigure& f : site::slotFigures(index, body, m_searchUrl, &snapshot)) {
+void SitePanel::showAnswer(const site::SlotAnswer& answer) {
+    for (const site::SlotFigure& f : answer.figures) {
         const site::FigureInfo* info = f.info;
         QLabel* change = nullptr;
         if (info->rankBox >= 0) {
@@ -389,8 +400,8 @@ void SitePanel::parseSlot(int index, const QString& body) {
             change->setText(site::NotAvailable);
             continue;
         }
-        if (snapshot.found)
-            m_host->showBalloon(m_snapshotBox, site::SnapshotTitle, snapshot.tipText());
+        if (answer.snapshot.found)
+            m_host->showBalloon(m_snapshotBox, site::SnapshotTitle, answer.snapshot.tipText());
         showChange(change, f.recorded, info->key, info->lowerIsBetter);
     }
 }

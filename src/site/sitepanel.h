@@ -6,10 +6,14 @@
 #include <QGroupBox>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <array>
 #include <functional>
 
 class ToolHost;
+namespace site {
+struct SlotAnswer;
+}
 class TextProgressBar;
 class QFrame;
 class QLabel;
@@ -53,12 +57,16 @@ public:
     // judged it.
     static void applyChange(QLabel* label, const site::Change& change);
 
+signals:
+    // Every answer of the query is shown (or failed) and its figures are on file.
+    void queryFinished();
+
 private:
     void buildUi();
     QFrame* buildRankBox(int index, int x);
     QFrame* buildTable(int table, int y);
     void onStateChanged(int index, int state);
-    void parseSlot(int index, const QString& body);
+    void showAnswer(const site::SlotAnswer& answer);
     void showChange(QLabel* label, const QString& value, const QString& key, bool lowerIsBetter);
     void pageRankStep();
     void runtimeMissing();
@@ -78,6 +86,9 @@ private:
     QPointer<QWidget> m_chart; // a TrendChartWindow, from the chart library
     // The figures of a query go to config.ini together, not each on its own.
     site::HistoryBatch m_history;
+    // Reads the answers, one at a time; waits for the one it reads when the
+    // panel goes away.
+    QThreadPool m_reader;
     quint32 m_awaiting = 0;
 
     // Missing-runtime notices shown in this run; at most two are shown.

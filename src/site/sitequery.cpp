@@ -4,6 +4,7 @@
 #include "site/engines.h"
 #include "site/requests.h"
 #include "site/slottable.h"
+#include "text/gbk.h"
 
 #include <QPointer>
 #include <cmath>
@@ -50,17 +51,16 @@ const FigureInfo* figureInfo(const QString& key) {
     return nullptr;
 }
 
-QString collectSlotBody(int slot, net::TransferSlot* transfer) {
+QByteArray slotBytes(int slot, net::TransferSlot* transfer) {
     const SiteSlot* entry = siteSlot(slot);
-    switch (entry ? entry->decoding : Decoding::Utf8) {
-    case Decoding::Utf8FirstChunk:
-        return net::utf8ToText(net::collectOneChunk(transfer));
-    case Decoding::Gbk:
-        return net::collectText(transfer);
-    case Decoding::Utf8:
-        break;
-    }
-    return net::utf8ToText(net::collectBytes(transfer));
+    if (entry && entry->decoding == Decoding::Utf8FirstChunk) return net::collectOneChunk(transfer);
+    return transfer ? transfer->unreadBody() : QByteArray();
+}
+
+QString decodeSlotBytes(int slot, const QByteArray& bytes) {
+    const SiteSlot* entry = siteSlot(slot);
+    if (entry && entry->decoding == Decoding::Gbk) return gbk::decode(bytes);
+    return net::utf8ToText(bytes);
 }
 
 namespace {
@@ -112,6 +112,12 @@ QVector<SlotFigure> slotFigures(int slot, const QString& body, const QString& se
         entry->element == 0)
         *snapshot = baiduSnapshot(cleaned, searchUrl);
     return out;
+}
+
+SlotAnswer readSlotAnswer(int slot, const QByteArray& bytes, const QString& searchUrl) {
+    SlotAnswer a;
+    a.figures = slotFigures(slot, decodeSlotBytes(slot, bytes), searchUrl, &a.snapshot);
+    return a;
 }
 
 QString pageRankAddress(const QString& searchUrl) {
@@ -235,14 +241,10 @@ void SiteQuery::onStateChanged(int index, int state) {
         return;
     }
     if (state != net::StateCompleted) return;
-    const quint64 generation = m_generation;
-    QPointer<SiteQuery> self(this);
-    const QString body = collectSlotBody(index, slot);
-    if (!self || generation != m_generation) return;
-    Snapshot snapshot;
-    for (const SlotFigure& f : slotFigures(index, body, m_searchUrl, &snapshot))
+    const SlotAnswer answer = readSlotAnswer(index, slotBytes(index, slot), m_searchUrl);
+    for (const SlotFigure& f : answer.figures)
         settle(f);
-    if (snapshot.found) m_snapshot = snapshot;
+    if (answer.snapshot.found) m_snapshot = answer.snapshot;
     requestDone();
 }
 

@@ -38,9 +38,11 @@ const QVector<FigureInfo>& figureTable();
 // The figure of a history key; null for any other key.
 const FigureInfo* figureInfo(const QString& key);
 
-// The body of a completed site slot, decoded as its slot table entry says.
-// Lets the event loop run while it reads.
-QString collectSlotBody(int slot, net::TransferSlot* transfer);
+// The bytes of a completed site slot that its slot table entry reads: the
+// whole body, or only its first chunk.
+QByteArray slotBytes(int slot, net::TransferSlot* transfer);
+// Those bytes decoded as the entry says.
+QString decodeSlotBytes(int slot, const QByteArray& bytes);
 
 // One figure as an answer gives it.
 struct SlotFigure {
@@ -57,6 +59,14 @@ struct SlotFigure {
 // searchUrl's own entry.
 QVector<SlotFigure> slotFigures(int slot, const QString& body, const QString& searchUrl,
                                 Snapshot* snapshot = nullptr);
+
+// What an answer gives: its figures and, for the Baidu site search, the
+// snapshot. Plain work on its arguments, so it may run on any thread.
+struct SlotAnswer {
+    QVector<SlotFigure> figures;
+    Snapshot snapshot;
+};
+SlotAnswer readSlotAnswer(int slot, const QByteArray& bytes, const QString& searchUrl);
 
 // The address the PageRank is asked for: searchUrl with "http://" in front
 // unless it starts with it (any case).
