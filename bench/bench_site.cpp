@@ -7,6 +7,9 @@
 //    search (a GBK page read chunk by chunk, its count and snapshot parsed)
 //    from a transfer slot, with the same delay and page.
 //    Goal: BM_SiteQuery/1024 within 1.1 x BM_OneAnswer/1024.
+//  - BM_Transport/<KB>: the query's sixteen requests through the same slots
+//    and proxy, their bodies left unread: what moving the pages costs before
+//    the program does anything with them. A reference, no goal.
 //  - BM_Decode / BM_Parse /<kind>/<slot>: a 1 MB page decoded as the slot
 //    decodes it, and the slot's parse on the decoded text; kind 0 is a
 //    realistic result page (figure near the top, result blocks after it),
@@ -38,6 +41,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -285,6 +290,38 @@ void BM_OneAnswer(benchmark::State& state) {
     }
 }
 
+// The sixteen answers through the same slots and proxy with nothing read from
+// them: what the transport alone costs over one answer.
+void BM_Transport(benchmark::State& state) {
+    Services services(state.range(0) * 1024);
+    std::vector<std::unique_ptr<net::TransferSlot>> transfers;
+    const QVector<site::SiteRequest> requests = site::siteRequests(Site);
+    for (const site::SiteRequest& r : requests)
+        transfers.push_back(std::make_unique<net::TransferSlot>(r.slot));
+    QEventLoop loop;
+    int pending = 0;
+    for (auto& s : transfers)
+        QObject::connect(s.get(), &net::TransferSlot::stateChanged, &loop, [&](int, int st) {
+            if ((st == net::StateCompleted || st == net::StateError) && --pending == 0) loop.quit();
+        });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        pending = int(transfers.size());
+        for (size_t i = 0; i < transfers.size(); ++i)
+            transfers[i]->issue(requests[qsizetype(i)].url, QStringLiteral("GET"), QByteArray(),
+                                requests[qsizetype(i)].headers);
+        timeout.start(TimeoutMs);
+        loop.exec();
+        timeout.stop();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (pending != 0) state.SkipWithError("a transfer did not end");
+    }
+}
+
 void BM_Decode(benchmark::State& state) {
     const int slot = int(state.range(1));
     const QByteArray bytes = page(slot, 1024 * 1024, state.range(0) != 0);
@@ -319,6 +356,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     layout::setUpFonts();
     for (auto* b : {benchmark::RegisterBenchmark("BM_OneAnswer", BM_OneAnswer),
+                    benchmark::RegisterBenchmark("BM_Transport", BM_Transport),
                     benchmark::RegisterBenchmark("BM_SiteQuery", BM_SiteQuery)})
         b->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     // Each parse runs right after its decode, so that the two sides of a
@@ -335,7 +373,11 @@ int main(int argc, char** argv) {
 
     std::vector<bench::Ratio> ratios{
         {"site query / one answer, 100 KB pages", "BM_SiteQuery/100", "BM_OneAnswer/100", 1.1},
-        {"site query / one answer, 1 MB pages", "BM_SiteQuery/1024", "BM_OneAnswer/1024", 1.1}};
+        {"site query / one answer, 1 MB pages", "BM_SiteQuery/1024", "BM_OneAnswer/1024", 1.1},
+        {"sixteen bare transfers / one answer, 100 KB pages", "BM_Transport/100",
+         "BM_OneAnswer/100", 0},
+        {"sixteen bare transfers / one answer, 1 MB pages", "BM_Transport/1024",
+         "BM_OneAnswer/1024", 0}};
     for (int kind : {0, 1})
         for (int slot : Slots) {
             const std::string args = "/" + std::to_string(kind) + "/" + std::to_string(slot);

@@ -20,7 +20,7 @@ struct Ratio {
     std::string label;
     std::string measured; // run name, e.g. "BM_Parse/6"
     std::string baseline;
-    double goal = 0; // the ratio must not exceed it
+    double goal = 0; // the ratio must not exceed it; 0 for a reference figure
 };
 
 struct Figure {
@@ -72,6 +72,12 @@ inline int printRatios(const RatioReporter& reporter, const std::vector<Ratio>& 
         if (m == reporter.figures.end() || b == reporter.figures.end() || b->second.seconds <= 0)
             continue;
         const double x = m->second.seconds / b->second.seconds;
+        if (r.goal <= 0) {
+            // A reference figure that the goals are read against, with no goal of its own.
+            std::printf("%-52s %8.2fx %7s %7s  %.0f%% / %.0f%%\n", r.label.c_str(), x, "-", "",
+                        m->second.cv * 100, b->second.cv * 100);
+            continue;
+        }
         const bool met = x <= r.goal;
         missed += met ? 0 : 1;
         std::printf("%-52s %8.2fx %6.2fx %7s  %.0f%% / %.0f%%\n", r.label.c_str(), x, r.goal,
