@@ -1,7 +1,8 @@
 // Draws the program's pictures: the two logos above the tabs and the four
-// rank-box logos of the site overview. The program shows the PNG files this
-// writes (resources/artwork), so that start-up decodes six small images
-// instead of loading faces and sizes of a CJK font for them.
+// rank-box logos of the site overview. The build packs the PNG files this
+// writes (resources/artwork) into the program as plain pixels, so that start-up
+// copies six small images instead of loading faces and sizes of a CJK font
+// for them.
 //
 // Build with -DTARNICK_ARTWORK=ON and run when the artwork changes:
 //   QT_QPA_PLATFORM=offscreen build/render_artwork resources/artwork

@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QImageReader>
+#include <QImage>
+#include <QResource>
+#include <QtEndian>
+
+#include <cstring>
+#include <utility>
 
 namespace layout {
 
@@ -17,9 +22,21 @@ void setUpFonts() {
 }
 
 QPixmap artwork(const QString& name) {
-    QImageReader reader(QStringLiteral(":/artwork/%1.png").arg(name), "png");
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    // Plain pixels as the build packs them: width and height (32-bit little
+    // endian), then R, G, B, A premultiplied, row by row.
+    const QResource packed(QStringLiteral(":/artwork/%1.rgba").arg(name));
+    const QByteArray bytes = packed.uncompressedData();
+    if (bytes.size() < 8) return {};
+    const quint32 width = qFromLittleEndian<quint32>(bytes.constData());
+    const quint32 height = qFromLittleEndian<quint32>(bytes.constData() + 4);
+    if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
+        qsizetype(width) * height * 4 != bytes.size() - 8)
+        return {};
+    QImage image(int(width), int(height), QImage::Format_RGBA8888_Premultiplied);
+    const qsizetype row = qsizetype(width) * 4;
+    for (int y = 0; y < int(height); ++y)
+        std::memcpy(image.scanLine(y), bytes.constData() + 8 + y * row, size_t(row));
+    return QPixmap::fromImage(std::move(image));
 }
 
 QFont bold(QFont f) {

@@ -34,8 +34,9 @@ void setUpFonts();
 // loading a second CJK face of several megabytes for a few bold captions.
 QFont bold(QFont f);
 
-// A picture of the program's own (":/artwork/<name>.png"). Read by the PNG
-// reader directly, without probing every image plug-in on the system.
+// A picture of the program's own (resources/artwork/<name>.png), as the build
+// packs it into the resources: plain pixels, copied instead of decoded. A
+// null pixmap for a name it does not hold.
 QPixmap artwork(const QString& name);
 
 } // namespace layout

@@ -101,6 +101,22 @@ private slots:
         QCOMPARE(spy.count(), 1);
     }
 
+    // The packed pictures are the pixels of the PNG files they come from.
+    void artworkAsDrawn() {
+        for (const char* name : {"product", "home", "rank0", "rank1", "rank2", "rank3"}) {
+            const QImage drawn =
+                QImage(QStringLiteral(TARNICK_ARTWORK_DIR "/%1.png").arg(QLatin1String(name)))
+                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(!drawn.isNull(), name);
+            const QImage packed = layout::artwork(QString::fromLatin1(name))
+                                      .toImage()
+                                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(packed.size(), drawn.size());
+            QVERIFY2(packed == drawn, name);
+        }
+        QVERIFY(layout::artwork(QStringLiteral("nothing")).isNull());
+    }
+
     void oneBalloonPerOwner() {
         layout::setUpFonts();
         QWidget window;
