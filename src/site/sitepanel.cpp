@@ -27,6 +27,20 @@
 
 namespace {
 
+// The panel style sheet's name for the colour of a change.
+const char* toneOf(site::ChangeState state) {
+    switch (state) {
+    case site::ChangeState::Worse:
+        return "worse";
+    case site::ChangeState::Same:
+        return "same";
+    case site::ChangeState::Better:
+    case site::ChangeState::OutOfRange:
+        break;
+    }
+    return "better";
+}
+
 const QString CountTip = QStringLiteral("点击查看详细信息");
 const QString ChangeTip = QStringLiteral("点击查看近期变化趋势");
 constexpr int MaxRuntimeNotices = 2;
@@ -105,9 +119,7 @@ QFrame* SitePanel::buildRankBox(int index, int x) {
     box->setObjectName(layout::indexedName(QStringLiteral("rankBox"), index));
     box->setGeometry(x, BoxTop, BoxWidth, BoxHeight);
     box->setFrameShape(QFrame::StyledPanel);
-    box->setStyleSheet(QStringLiteral("QFrame#rankBox\\(%1\\) { background: #fbfcfe; border: 1px "
-                                      "solid #c9d6e8; border-radius: 4px; }")
-                           .arg(index));
+    box->setProperty("rankBox", true);
 
     auto* logo = new QLabel(box);
     logo->setObjectName(layout::indexedName(QStringLiteral("rankLogo"), index));
@@ -180,7 +192,7 @@ QFrame* SitePanel::buildTable(int table, int y) {
         QFont link = bold;
         link.setUnderline(true);
         h->setFont(link);
-        h->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
+        h->setProperty("tone", "link");
         connect(h, &ClickableLabel::clicked, this,
                 [this, e] { open(site::engines()[size_t(e)].homePage); });
     }
@@ -214,7 +226,7 @@ QFrame* SitePanel::buildTable(int table, int y) {
             });
             if (table == 0) {
                 l->setFont(count);
-                l->setStyleSheet(QStringLiteral("color: rgb(0, 0, 0);"));
+                l->setProperty("tone", "count");
                 if (!(e == 0 && element == 0)) l->setToolTip(CountTip);
             } else {
                 l->setFont(song);
@@ -233,6 +245,21 @@ void SitePanel::buildUi() {
     // Children keep the normal weight; only the frame caption is bold.
     const QFont normal = font();
     setFont(layout::bold(normal));
+    // One style sheet for the panel, read once, instead of one per control:
+    // the rank boxes, and the colours of links, counts and changes, which an
+    // application style sheet must not override.
+    auto rgb = [](const site::Rgb& c) {
+        return QStringLiteral("rgb(%1, %2, %3)").arg(c.r).arg(c.g).arg(c.b);
+    };
+    setStyleSheet(
+        QStringLiteral("QFrame[rankBox=\"true\"] { background: #fbfcfe; border: 1px solid "
+                       "#c9d6e8; border-radius: 4px; }\n"
+                       "QLabel[tone=\"link\"] { color: rgb(0, 0, 255); }\n"
+                       "QLabel[tone=\"count\"] { color: rgb(0, 0, 0); }\n") +
+        QStringLiteral("QLabel[tone=\"better\"] { color: %1; }\n"
+                       "QLabel[tone=\"worse\"] { color: %2; }\n"
+                       "QLabel[tone=\"same\"] { color: %3; }\n")
+            .arg(rgb(site::ColourBetter), rgb(site::ColourWorse), rgb(site::ColourSame)));
 
     const int left = (width() - (4 * BoxWidth + 3 * BoxGap)) / 2;
     for (int i = 0; i < 4; ++i) {
@@ -267,7 +294,15 @@ void SitePanel::applyChange(QLabel* label, const site::Change& change) {
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, c);
     label->setPalette(pal);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(c.name()));
+    const char* tone = toneOf(change.state);
+    if (label->property("tone").toByteArray() == tone) return;
+    label->setProperty("tone", tone);
+    // A label on show takes the rule of its new tone at once.
+    if (label->testAttribute(Qt::WA_WState_Polished)) {
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+        label->update();
+    }
 }
 
 void SitePanel::runQuery() {

@@ -20,6 +20,7 @@
 #include "update/runtimedownloadwindow.h"
 #include "update/updater.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -137,7 +138,11 @@ void MainWindow::buildUi() {
     m_schemeLabel->adjustSize();
     m_addressBox = new QComboBox(m_addressFrame);
     m_addressBox->setObjectName(QStringLiteral("cmbAddr"));
-    m_addressBox->setEditable(true);
+    // Editable through its own edit field: setEditable would also build the
+    // list's popup now, which waits for the first paint (startNetwork).
+    auto* addressEdit = new QLineEdit(m_addressBox);
+    addressEdit->setPalette(m_addressBox->palette());
+    m_addressBox->setLineEdit(addressEdit);
     m_addressBox->setInsertPolicy(QComboBox::NoInsert);
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setBold(true);
@@ -219,6 +224,8 @@ void MainWindow::load() {
 void MainWindow::startNetwork() {
     if (!m_networkStartPending) return;
     m_networkStartPending = false;
+    // The address list's popup, with a scroll bar as an editable box has one.
+    m_addressBox->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // 6. The maker's start-up page: a plain GET whose answer is ignored.
     if (!m_startPage) {
         m_startPage = new net::TransferSlot(0, this);

@@ -312,6 +312,26 @@ private slots:
                 QVERIFY2(p->rect().contains(child->geometry()), qPrintable(child->objectName()));
     }
 
+    // The colours that carry meaning hold under a skin that colours every label.
+    void coloursOverTheSkin() {
+        const QString skin = qApp->styleSheet();
+        qApp->setStyleSheet(QStringLiteral("QLabel { color: #123456; }"));
+        QVERIFY(QTest::qWaitForWindowExposed(&m_host->window));
+        QVERIFY(drawnIn(label("Label1(0)"), QColor(0, 0, 255)));
+        QVERIFY(drawnIn(cell(3, 2), LightRed));
+        // A change shown after the first paint takes its colour too.
+        SitePanel::applyChange(
+            cell(3, 2),
+            site::Change{site::ChangeState::Worse, QStringLiteral("下降:1"), site::ColourWorse});
+        QVERIFY(drawnIn(cell(3, 2), Green));
+        QVERIFY(!drawnIn(cell(3, 2), LightRed));
+        SitePanel::applyChange(
+            cell(3, 2),
+            site::Change{site::ChangeState::Same, QStringLiteral("没有变化"), site::ColourSame});
+        QVERIFY(drawnIn(cell(3, 2), Grey));
+        qApp->setStyleSheet(skin);
+    }
+
     void firstQuery() {
         query(QStringLiteral("  HTTP://Example.com  "));
         QCOMPARE(panel()->searchUrl(), QStringLiteral("Example.com"));
