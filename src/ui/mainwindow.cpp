@@ -138,18 +138,15 @@ void MainWindow::buildUi() {
     m_schemeLabel->adjustSize();
     m_addressBox = new QComboBox(m_addressFrame);
     m_addressBox->setObjectName(QStringLiteral("cmbAddr"));
-    // Editable through its own edit field: setEditable would also build the
-    // list's popup now, which waits for the first paint (startNetwork).
+    // Editable through its own edit field, which shows the address in its
+    // font. setEditable, and any font set on the box itself, would also build
+    // the list's popup now: that waits for the first paint (finishAddressBox).
     auto* addressEdit = new QLineEdit(m_addressBox);
     addressEdit->setPalette(m_addressBox->palette());
+    addressEdit->setFont(addressFont());
     m_addressBox->setLineEdit(addressEdit);
     m_addressBox->setInsertPolicy(QComboBox::NoInsert);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setBold(true);
-    tahoma.setPointSizeF(10.5);
-    m_addressBox->setFont(tahoma);
-    // Under a style sheet the edit field does not take the box's font over.
-    m_addressBox->lineEdit()->setFont(tahoma);
+    m_addressBoxPending = true;
     m_addressBox->setGeometry(px(2910), px(300), px(4440), 26);
     m_addressBox->lineEdit()->installEventFilter(this);
     m_schemeLabel->move(m_addressBox->x() - m_schemeLabel->width() - 4,
@@ -224,8 +221,6 @@ void MainWindow::load() {
 void MainWindow::startNetwork() {
     if (!m_networkStartPending) return;
     m_networkStartPending = false;
-    // The address list's popup, with a scroll bar as an editable box has one.
-    m_addressBox->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // 6. The maker's start-up page: a plain GET whose answer is ignored.
     if (!m_startPage) {
         m_startPage = new net::TransferSlot(0, this);
@@ -238,9 +233,28 @@ void MainWindow::startNetwork() {
 
 bool MainWindow::event(QEvent* event) {
     const bool done = QMainWindow::event(event);
-    if (event->type() == QEvent::UpdateRequest && m_networkStartPending)
-        QTimer::singleShot(0, this, &MainWindow::startNetwork);
+    if (event->type() == QEvent::UpdateRequest) {
+        if (m_addressBoxPending) QTimer::singleShot(0, this, &MainWindow::finishAddressBox);
+        if (m_networkStartPending) QTimer::singleShot(0, this, &MainWindow::startNetwork);
+    }
     return done;
+}
+
+QFont MainWindow::addressFont() {
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setBold(true);
+    tahoma.setPointSizeF(10.5);
+    return tahoma;
+}
+
+void MainWindow::finishAddressBox() {
+    if (!m_addressBoxPending) return;
+    m_addressBoxPending = false;
+    // The list of the box in the address's font, with a scroll bar as an
+    // editable box has one. Under a style sheet the edit field does not take
+    // the box's font over: it has its own.
+    m_addressBox->setFont(addressFont());
+    m_addressBox->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void MainWindow::loadUrls() {

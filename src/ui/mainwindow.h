@@ -103,6 +103,9 @@ private:
     void unload();
     // The start-up page and the update check, once after load().
     void startNetwork();
+    // The address box's font and list, once the window has drawn itself.
+    void finishAddressBox();
+    static QFont addressFont();
     static constexpr int NetworkStartFallbackMs = 1000;
 
     QTabBar* m_tabs = nullptr;
@@ -125,6 +128,7 @@ private:
     KeywordPanel* m_keywordPanel = nullptr;
     ToolsPanel* m_toolsPanel = nullptr;
     bool m_networkStartPending = false;
+    bool m_addressBoxPending = false;
     bool m_queryClicked = false; // the analysis report says "querying" once built
 
     net::SlotGroup* m_siteSlots = nullptr;

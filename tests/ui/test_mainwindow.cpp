@@ -12,6 +12,7 @@
 #include "ui/layout.h"
 #include "ui/mainwindow.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -372,6 +373,11 @@ private slots:
         QVERIFY(shown.bold());
         QCOMPARE(shown.pointSizeF(), 10.5);
         QCOMPARE(shown.family(), QStringLiteral("Tahoma"));
+        // So is the box's list, from the first paint on.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.addressBox()->font(), shown);
+        QCOMPARE(w.addressBox()->view()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
         for (int tab = MainWindow::TabSite; tab <= MainWindow::TabTools; ++tab) {
             w.selectTab(tab);
