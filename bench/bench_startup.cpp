@@ -8,13 +8,13 @@
 #include "app/skin.h"
 #include "app/startup.h"
 #include "firstpaint.h"
+#include "net/wire.h"
 #include "ui/layout.h"
 #include "ui/mainwindow.h"
 #include "ui/qtdialogs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QNetworkProxyFactory>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -36,7 +36,7 @@ int child(int argc, char** argv) {
     startup::releaseAll();
     layout::setUpFonts();
     attachSkin(app);
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    net::setUseSystemProxy(true);
     MainWindow w;
     w.load();
     FirstPaintExit exit(&w);

@@ -2,12 +2,12 @@
 #include "app/skin.h"
 #include "app/startup.h"
 #include "cli/cli.h"
+#include "net/wire.h"
 #include "ui/layout.h"
 #include "ui/mainwindow.h"
 #include "ui/qtdialogs.h"
 
 #include <QApplication>
-#include <QNetworkProxyFactory>
 #include <QTextStream>
 
 #include <cstdio>
@@ -27,7 +27,7 @@ static int commandLine(int argc, char* argv[]) {
     app.setApplicationName(QStringLiteral("tarnick"));
     app.setApplicationVersion(QStringLiteral(TARNICK_VERSION));
     paths::initForProgram(QCoreApplication::applicationDirPath());
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    net::setUseSystemProxy(true);
     QTextStream out(stdout);
     QTextStream err(stderr);
     return cli::run(QCoreApplication::arguments(), out, err);
@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
     startup::releaseAll();
     layout::setUpFonts();
     attachSkin(app);
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    net::setUseSystemProxy(true);
 
     MainWindow w;
     w.load();

@@ -1,27 +1,17 @@
 #include "net/transferslot.h"
 
 #include "net/inflater.h"
+#include "net/wire.h"
 #include "text/gbk.h"
 #include "text/lowercase.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <cstring>
 
 namespace net {
-
-QNetworkAccessManager* manager() {
-    // Kept for the life of the program. No proxy is fixed on it: the
-    // application proxy in force at each request applies, whenever it was set.
-    static QNetworkAccessManager* instance =
-        new QNetworkAccessManager(QCoreApplication::instance());
-    return instance;
-}
 
 namespace {
 
@@ -34,7 +24,7 @@ QUrl requestUrl(const QString& text) {
 }
 
 // Extra header lines "Name: value" joined by CR LF, each set as it stands.
-void applyHeaderBlock(QNetworkRequest& request, const QString& block) {
+void applyHeaderBlock(WireRequest& request, const QString& block) {
     const QStringList lines = block.split(QStringLiteral("\r\n"));
     for (const QString& line : lines) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
@@ -44,26 +34,19 @@ void applyHeaderBlock(QNetworkRequest& request, const QString& block) {
         while (value.startsWith(QLatin1Char(' ')))
             value.remove(0, 1);
         if (name.isEmpty()) continue;
-        request.setRawHeader(name, gbk::encode(value));
+        request.headers.append({name, gbk::encode(value)});
     }
+}
+
+bool hasHeader(const WireRequest& request, QByteArrayView name) {
+    for (const auto& header : request.headers)
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 // Whether an answer of this status to this verb carries a body at all.
 bool hasBody(const QByteArray& verb, int status) {
     return verb != "HEAD" && status >= 200 && status != 204 && status != 304;
-}
-
-// The server answered (whatever its status) as opposed to: no connection,
-// refused, reset, host unknown, cut off before the end of the body.
-bool isAnswer(QNetworkReply* reply) {
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
-    const int e = reply->error();
-    if (e >= 1 && e <= 99) // connection, time-out, redirect loop, unknown network error
-        return false;
-    if ((e >= 101 && e <= 104) || e == QNetworkReply::UnknownProxyError) return false;
-    if (e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError)
-        return false;
-    return true;
 }
 
 } // namespace
@@ -80,7 +63,7 @@ TransferSlot::~TransferSlot() {
 }
 
 bool TransferSlot::isBusy() const {
-    return !m_reply.isNull() && !m_finished;
+    return (m_reply || m_failPending) && !m_finished;
 }
 
 bool TransferSlot::issue(const QString& url) {
@@ -113,20 +96,14 @@ bool TransferSlot::issue(const QString& url, const QString& method, const QByteA
 }
 
 void TransferSlot::send(const QUrl& url, const QByteArray& verb, const QByteArray& body) {
-    QNetworkRequest request(url);
-    // HTTP/1.1 only: the header blocks carry connection-level lines such as
-    // "Connection: Keep-Alive" that HTTP/2 forbids.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // Redirects are followed here rather than by the manager, whose own
-    // following now and then sends the original request a second time.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
+    WireRequest request{url, verb, body, {}};
     applyHeaderBlock(request, m_headerBlock);
-    // Naming the encodings ourselves keeps the manager from decoding them: it
+    // Naming the encodings ourselves keeps the stack from decoding them: it
     // hands over the body as sent, so its length can be checked against
     // Content-Length and a broken or oversized stream is caught here.
-    if (!request.hasRawHeader("Accept-Encoding"))
-        request.setRawHeader("Accept-Encoding", "gzip, deflate");
+    if (!hasHeader(request, "Accept-Encoding"))
+        request.headers.append(
+            {QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip, deflate")});
 
     m_body.clear();
     m_readPos = 0;
@@ -134,32 +111,45 @@ void TransferSlot::send(const QUrl& url, const QByteArray& verb, const QByteArra
     m_announcedLength = -1;
     m_inflater.reset();
     m_bodyFailed = false;
-
-    QNetworkReply* reply = nullptr;
-    if (verb == "GET")
-        reply = manager()->get(request);
-    else if (verb == "POST")
-        reply = manager()->post(request, body);
-    else
-        reply = manager()->sendCustomRequest(request, verb, body);
-    m_reply = reply;
     m_requestVerb = verb;
     m_requestBody = body;
 
-    // Read as it arrives, so that the manager holds little and the cap applies
-    // to what is kept rather than to what was received in the end.
-    reply->setReadBufferSize(1024 * 1024);
-    connect(reply, &QNetworkReply::metaDataChanged, this, &TransferSlot::onMetaData);
-    connect(reply, &QNetworkReply::readyRead, this, &TransferSlot::onReadyRead);
-    connect(reply, &QNetworkReply::finished, this, &TransferSlot::onFinished);
-    // The time-out counts from the last sign of life.
-    auto progress = [this] {
-        if (m_timeoutMs > 0 && !m_finished) m_timer.start(m_timeoutMs);
+    Wire* const stack = wire();
+    if (!stack) {
+        failLater();
+        return;
+    }
+    // Only the request sent last is heard.
+    const quint64 sent = ++m_sent;
+    auto current = [this, sent] { return sent == m_sent && m_reply && !m_finished; };
+    WireEvents events;
+    events.metaData = [this, current] {
+        if (current()) onMetaData();
     };
-    connect(reply, &QNetworkReply::downloadProgress, this, progress);
-    connect(reply, &QNetworkReply::uploadProgress, this, progress);
-    connect(reply, &QNetworkReply::metaDataChanged, this, progress);
+    events.readyRead = [this, current] {
+        if (current()) onReadyRead();
+    };
+    events.finished = [this, current] {
+        if (current()) onFinished();
+    };
+    // The time-out counts from the last sign of life.
+    events.progress = [this, current] {
+        if (current() && m_timeoutMs > 0) m_timer.start(m_timeoutMs);
+    };
+    m_reply = stack->send(request, std::move(events));
     if (m_timeoutMs > 0) m_timer.start(m_timeoutMs);
+}
+
+void TransferSlot::failLater() {
+    m_failPending = true;
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+        if (generation != m_generation || !m_failPending) return;
+        m_failPending = false;
+        m_timer.stop();
+        m_deadline.stop();
+        m_finished = true;
+        emit stateChanged(m_index, StateError);
+    });
 }
 
 void TransferSlot::cancel() {
@@ -176,8 +166,7 @@ QString TransferSlot::responseHeader(const QString& name) const {
 }
 
 int TransferSlot::httpStatus() const {
-    if (!m_reply) return 0;
-    return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return m_reply ? m_reply->status() : 0;
 }
 
 QByteArray TransferSlot::getChunkBytes() {
@@ -235,17 +224,16 @@ QString TransferSlot::getChunkText() {
 }
 
 void TransferSlot::onFinished() {
-    QNetworkReply* reply = m_reply;
-    if (!reply || sender() != reply || m_finished) return;
-    onReadyRead();                              // whatever is still buffered
-    if (m_finished || m_reply != reply) return; // the cap was passed
+    WireReply* const reply = m_reply.get();
+    onReadyRead();                                    // whatever is still buffered
+    if (m_finished || m_reply.get() != reply) return; // the cap was passed
     m_timer.stop();
-    bool answered = isAnswer(reply);
+    bool answered = reply->answered();
 
     // Follow a redirect as the desktop HTTP stacks do (a site's bare host
     // usually redirects to its home page), but never from https down to http
     // nor to another scheme; a loop ends as a failed transfer.
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply->status();
     const QByteArray location = reply->rawHeader("Location");
     if (answered &&
         (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
@@ -289,8 +277,7 @@ void TransferSlot::onFinished() {
 }
 
 void TransferSlot::onMetaData() {
-    QNetworkReply* reply = m_reply;
-    if (!reply || sender() != reply || m_finished) return;
+    WireReply* const reply = m_reply.get();
     bool ok = false;
     const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
     // A chunked body's length is its chunks', whatever Content-Length says.
@@ -299,7 +286,7 @@ void TransferSlot::onMetaData() {
     // Set up once, before the first byte: a decoder midway must keep its state.
     if (!m_inflater || m_wireBytes == 0)
         m_inflater = std::make_unique<Inflater>(reply->rawHeader("Content-Encoding"));
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply->status();
     if (!hasBody(m_requestVerb, status)) return;
     if (!m_inflater->isIdentity()) return;
     // A body announced beyond the cap is not waited for.
@@ -316,7 +303,7 @@ void TransferSlot::onMetaData() {
 }
 
 void TransferSlot::onReadyRead() {
-    QNetworkReply* reply = m_reply;
+    WireReply* const reply = m_reply.get();
     if (!reply || m_finished) return;
     if (!m_inflater) m_inflater = std::make_unique<Inflater>(reply->rawHeader("Content-Encoding"));
     // Always drained: the manager stops reading the connection while its
@@ -332,7 +319,7 @@ void TransferSlot::onReadyRead() {
     case Inflater::Result::Failed: {
         // The body of a redirect is never read, so a broken one does not
         // matter; any other ends here.
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const int status = reply->status();
         if (status >= 300 && status < 400) {
             m_bodyFailed = true;
             m_body = QByteArray();
@@ -348,12 +335,10 @@ void TransferSlot::onReadyRead() {
 }
 
 void TransferSlot::fail() {
-    QNetworkReply* reply = m_reply;
-    if (!reply || m_finished) return;
+    if (!m_reply || m_finished) return;
     m_timer.stop();
     m_deadline.stop();
-    disconnect(reply, nullptr, this, nullptr);
-    reply->abort();
+    m_reply->abort();
     m_finished = true;
     m_body = QByteArray();
     m_readPos = 0;
@@ -366,14 +351,9 @@ void TransferSlot::onTimeout() {
 }
 
 void TransferSlot::dropReply() {
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    if (!reply) return;
-    // Disconnect first: abort() finishes the reply at once and nothing of it
-    // may reach the handlers.
-    disconnect(reply, nullptr, this, nullptr);
-    if (reply->isRunning()) reply->abort();
-    reply->deleteLater();
+    // Abandons the transfer; nothing of it reaches the handlers any more.
+    m_failPending = false;
+    m_reply.reset();
 }
 
 // ---------------------------------------------------------------------------

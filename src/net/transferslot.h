@@ -12,20 +12,16 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QUrl;
 
 namespace net {
 
 class Inflater;
+class WireReply;
 
 // Transfer states a completion handler acts on.
 constexpr int StateError = 11;     // no answer: refused, reset, host unknown, time-out
 constexpr int StateCompleted = 12; // the server answered, whatever its HTTP status
-
-// The program's one network access manager (created on first use, on the UI thread).
-QNetworkAccessManager* manager();
 
 // One asynchronous HTTP transfer that carries one request at a time. A request
 // issued while the slot is busy is refused and nothing is sent. When the
@@ -115,6 +111,8 @@ signals:
 
 private:
     void send(const QUrl& url, const QByteArray& verb, const QByteArray& body);
+    // Ends the request just issued in state 11, from the event loop.
+    void failLater();
     void onMetaData();
     void onReadyRead();
     void onFinished();
@@ -125,7 +123,10 @@ private:
 
     int m_index;
     QString m_tag;
-    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<WireReply> m_reply;
+    // Counts the requests sent; an event of an earlier one is ignored.
+    quint64 m_sent = 0;
+    bool m_failPending = false; // no HTTP stack: state 11 is on its way
     bool m_finished = false;
     QByteArray m_body;
     qsizetype m_readPos = 0;

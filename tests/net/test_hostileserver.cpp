@@ -3,6 +3,7 @@
 // the faults it guards against showed up in a few runs out of twenty.
 
 #include "net/transferslot.h"
+#include "net/wire.h"
 #include "rawserver.h"
 
 #include <QSignalSpy>
@@ -76,7 +77,7 @@ class TestHostileServer : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(net::manager()); }
+    void initTestCase() { QVERIFY(net::wire()); }
 
     void framing_data();
     void framing();

@@ -2,6 +2,7 @@
 
 #include "fixtureproxy.h"
 #include "net/transferslot.h"
+#include "net/wire.h"
 #include "text/gbk.h"
 
 #include <QNetworkAccessManager>
@@ -92,7 +93,7 @@ private:
 void TestTransferSlot::initTestCase() {
     // The manager exists before any proxy is installed, as in the program;
     // every test then installs a new proxy on a new port.
-    QVERIFY(net::manager());
+    QVERIFY(net::wire());
 }
 
 void TestTransferSlot::init() {
@@ -272,11 +273,11 @@ void TestTransferSlot::cancelWhileFinishing() {
     TransferSlot slot(12);
     QSignalSpy spy(&slot, &TransferSlot::stateChanged);
     bool cancelled = false;
-    auto conn =
-        connect(net::manager(), &QNetworkAccessManager::finished, this, [&](QNetworkReply*) {
-            slot.cancel();
-            cancelled = true;
-        });
+    auto conn = connect(qobject_cast<QNetworkAccessManager*>(net::wire()->manager()),
+                        &QNetworkAccessManager::finished, this, [&](QNetworkReply*) {
+                            slot.cancel();
+                            cancelled = true;
+                        });
     QVERIFY(slot.issue("http://www.youdao.com/"));
     QTRY_VERIFY(cancelled);
     disconnect(conn);

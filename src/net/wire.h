@@ -1,0 +1,80 @@
+#pragma once
+
+// The HTTP stack behind the transfer slots. It lives in a library of its own,
+// libtarnick_wire.so with Qt Network and what that pulls in (Kerberos, the
+// proxy resolver, compression), which the program loads the first time a slot
+// sends a request: the window comes up without loading any of it.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+
+namespace net {
+
+// One request as a slot sends it.
+struct WireRequest {
+    QUrl url;
+    QByteArray verb; // GET, POST or any other
+    QByteArray body;
+    // Set in this order, each as it stands; a later line of the same name
+    // replaces an earlier one.
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+// What a slot hears of its request, on the UI thread. A callback may destroy
+// the reply it belongs to; it then hears nothing more of it.
+struct WireEvents {
+    std::function<void()> metaData;  // the status line and headers came
+    std::function<void()> readyRead; // body bytes wait in readAll()
+    std::function<void()> finished;  // the transfer ended, whichever way
+    std::function<void()> progress;  // any sign of life
+};
+
+// One request's answer as it arrives. Destroying it abandons the transfer
+// without a further event.
+class WireReply {
+public:
+    virtual ~WireReply() = default;
+    // The server answered, whatever its status, as opposed to: no connection,
+    // refused, reset, host or proxy unknown, cut off, or no HTTP answer.
+    virtual bool answered() const = 0;
+    // The HTTP status, 0 before or without one.
+    virtual int status() const = 0;
+    // One response header by name (case ignored); empty when absent.
+    virtual QByteArray rawHeader(const QByteArray& name) const = 0;
+    // The address the request went to.
+    virtual QUrl url() const = 0;
+    // The body bytes received since the last call, as sent (not decoded).
+    virtual QByteArray readAll() = 0;
+    // Stops the transfer at once; no event follows. Status and headers of
+    // what came stay readable.
+    virtual void abort() = 0;
+};
+
+class Wire {
+public:
+    virtual ~Wire() = default;
+    virtual std::unique_ptr<WireReply> send(const WireRequest& request, WireEvents events) = 0;
+    // The QNetworkAccessManager that carries the requests (for tests).
+    virtual QObject* manager() = 0;
+};
+
+// The name the wire library exports its one wire under:
+// net::Wire* (*)(bool systemProxy). The wire lives as long as the program.
+inline constexpr char WireFactory[] = "tarnick_wire";
+
+// The program's one wire, loaded on first use (on the UI thread); null, with
+// a warning, when its library cannot be loaded.
+Wire* wire();
+
+// Whether requests go through the system's proxy settings (the program) or
+// the application proxy in force at each request (tests). Set before the
+// first request.
+void setUseSystemProxy(bool on);
+
+} // namespace net

@@ -1,0 +1,43 @@
+// The transfer slots load their HTTP stack, and Qt Network with it, when the
+// first request goes out, from beside the executable.
+#include "net/transferslot.h"
+#include "net/wire.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <dlfcn.h>
+
+namespace {
+bool networkLoaded() {
+    void* handle = dlopen("libQt6Network.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+} // namespace
+
+class TestWireLoading : public QObject {
+    Q_OBJECT
+private slots:
+    void loadedWithTheFirstRequest() {
+        QVERIFY(!networkLoaded());
+        net::TransferSlot slot(3);
+        QVERIFY(!networkLoaded());
+
+        // Port 1 on loopback refuses the connection: a failed transfer, told
+        // as one, through the stack that was just loaded.
+        QSignalSpy spy(&slot, &net::TransferSlot::stateChanged);
+        QVERIFY(slot.issue(QStringLiteral("http://127.0.0.1:1/")));
+        QVERIFY(slot.isBusy());
+        QVERIFY(networkLoaded());
+        QVERIFY(net::wire() != nullptr);
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), 3);
+        QCOMPARE(spy.at(0).at(1).toInt(), net::StateError);
+        QVERIFY(!slot.isBusy());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWireLoading)
+#include "test_wireloading.moc"
