@@ -78,10 +78,10 @@ QList<Release> releaseTable() {
     // The old Windows build also released files that have no counterpart on
     // this platform, so nothing is released or registered for them:
     //   101 the .NET assembly registration tool, 102 the PageRank component
-    //   (computed in C++ here), 103 the skin library (Qt style sheets here),
+    //   (computed in C++ here), 103 the skin library (a palette on the Fusion style here),
     //   104-106 the ActiveX files of the common controls, the HTTP transfer
     //   control and the chart control (Qt Widgets, Network and Charts here).
-    // What is left is the skin data: the style sheet attachSkin() applies.
+    // What is left is the skin data: the colours attachSkin() applies.
     return {
         {107, paths::dataDir() + QStringLiteral("/skinh.she"), QString()},
     };

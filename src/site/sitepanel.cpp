@@ -27,20 +27,6 @@
 
 namespace {
 
-// The panel style sheet's name for the colour of a change.
-const char* toneOf(site::ChangeState state) {
-    switch (state) {
-    case site::ChangeState::Worse:
-        return "worse";
-    case site::ChangeState::Same:
-        return "same";
-    case site::ChangeState::Better:
-    case site::ChangeState::OutOfRange:
-        break;
-    }
-    return "better";
-}
-
 const QString CountTip = QStringLiteral("点击查看详细信息");
 const QString ChangeTip = QStringLiteral("点击查看近期变化趋势");
 constexpr int MaxRuntimeNotices = 2;
@@ -95,6 +81,28 @@ private:
     QColor m_cellColour;
 };
 
+// The frame of a rank: a light box with a rounded border.
+class RankBox : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0xc9, 0xd6, 0xe8));
+        p.setBrush(QColor(0xfb, 0xfc, 0xfe));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+};
+
+// Text drawn in a colour of its own.
+void setTextColour(QWidget* w, const QColor& colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    w->setPalette(pal);
+}
+
 } // namespace
 
 SitePanel::SitePanel(ToolHost* host, QWidget* parent)
@@ -115,11 +123,9 @@ QWidget* SitePanel::chartWindow() const {
 }
 
 QFrame* SitePanel::buildRankBox(int index, int x) {
-    auto* box = new QFrame(this);
+    auto* box = new RankBox(this);
     box->setObjectName(layout::indexedName(QStringLiteral("rankBox"), index));
     box->setGeometry(x, BoxTop, BoxWidth, BoxHeight);
-    box->setFrameShape(QFrame::StyledPanel);
-    box->setProperty("rankBox", true);
 
     auto* logo = new QLabel(box);
     logo->setObjectName(layout::indexedName(QStringLiteral("rankLogo"), index));
@@ -192,7 +198,7 @@ QFrame* SitePanel::buildTable(int table, int y) {
         QFont link = bold;
         link.setUnderline(true);
         h->setFont(link);
-        h->setProperty("tone", "link");
+        setTextColour(h, QColor(0, 0, 255));
         connect(h, &ClickableLabel::clicked, this,
                 [this, e] { open(site::engines()[size_t(e)].homePage); });
     }
@@ -226,7 +232,7 @@ QFrame* SitePanel::buildTable(int table, int y) {
             });
             if (table == 0) {
                 l->setFont(count);
-                l->setProperty("tone", "count");
+                setTextColour(l, QColor(0, 0, 0));
                 if (!(e == 0 && element == 0)) l->setToolTip(CountTip);
             } else {
                 l->setFont(song);
@@ -245,22 +251,6 @@ void SitePanel::buildUi() {
     // Children keep the normal weight; only the frame caption is bold.
     const QFont normal = font();
     setFont(layout::bold(normal));
-    // One style sheet for the panel, read once, instead of one per control:
-    // the rank boxes, and the colours of links, counts and changes, which an
-    // application style sheet must not override.
-    auto rgb = [](const site::Rgb& c) {
-        return QStringLiteral("rgb(%1, %2, %3)").arg(c.r).arg(c.g).arg(c.b);
-    };
-    setStyleSheet(
-        QStringLiteral("QFrame[rankBox=\"true\"] { background: #fbfcfe; border: 1px solid "
-                       "#c9d6e8; border-radius: 4px; }\n"
-                       "QLabel[tone=\"link\"] { color: rgb(0, 0, 255); }\n"
-                       "QLabel[tone=\"count\"] { color: rgb(0, 0, 0); }\n") +
-        QStringLiteral("QLabel[tone=\"better\"] { color: %1; }\n"
-                       "QLabel[tone=\"worse\"] { color: %2; }\n"
-                       "QLabel[tone=\"same\"] { color: %3; }\n")
-            .arg(rgb(site::ColourBetter), rgb(site::ColourWorse), rgb(site::ColourSame)));
-
     const int left = (width() - (4 * BoxWidth + 3 * BoxGap)) / 2;
     for (int i = 0; i < 4; ++i) {
         QFrame* box = buildRankBox(i, left + i * (BoxWidth + BoxGap));
@@ -288,21 +278,8 @@ QLabel* SitePanel::cell(int engine, int element) const {
 
 void SitePanel::applyChange(QLabel* label, const site::Change& change) {
     label->setText(change.caption);
-    const QColor c(change.colour.r, change.colour.g, change.colour.b);
-    // Both: the palette for whoever reads it, the style sheet so that an
-    // application style sheet cannot override it.
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, c);
-    label->setPalette(pal);
-    const char* tone = toneOf(change.state);
-    if (label->property("tone").toByteArray() == tone) return;
-    label->setProperty("tone", tone);
-    // A label on show takes the rule of its new tone at once.
-    if (label->testAttribute(Qt::WA_WState_Polished)) {
-        label->style()->unpolish(label);
-        label->style()->polish(label);
-        label->update();
-    }
+    // The label's own colour, which the skin's palette does not override.
+    setTextColour(label, QColor(change.colour.r, change.colour.g, change.colour.b));
 }
 
 void SitePanel::runQuery() {

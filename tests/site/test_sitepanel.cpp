@@ -312,10 +312,13 @@ private slots:
                 QVERIFY2(p->rect().contains(child->geometry()), qPrintable(child->objectName()));
     }
 
-    // The colours that carry meaning hold under a skin that colours every label.
+    // The colours that carry meaning hold under a skin that colours all text.
     void coloursOverTheSkin() {
-        const QString skin = qApp->styleSheet();
-        qApp->setStyleSheet(QStringLiteral("QLabel { color: #123456; }"));
+        const QPalette before = qApp->palette();
+        const auto restore = qScopeGuard([&] { qApp->setPalette(before); });
+        QPalette skin = before;
+        skin.setColor(QPalette::WindowText, QColor(0x12, 0x34, 0x56));
+        qApp->setPalette(skin);
         QVERIFY(QTest::qWaitForWindowExposed(&m_host->window));
         QVERIFY(drawnIn(label("Label1(0)"), QColor(0, 0, 255)));
         QVERIFY(drawnIn(cell(3, 2), LightRed));
@@ -329,7 +332,9 @@ private slots:
             cell(3, 2),
             site::Change{site::ChangeState::Same, QStringLiteral("没有变化"), site::ColourSame});
         QVERIFY(drawnIn(cell(3, 2), Grey));
-        qApp->setStyleSheet(skin);
+        // Text without a colour of its own takes the skin's.
+        QCOMPARE(label("Label1(0)")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QCOMPARE(panel()->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
     }
 
     void firstQuery() {

@@ -363,7 +363,8 @@ private slots:
     }
     void skinnedWindowKeepsFontsAndTitles() {
         QFETCH(bool, skinned);
-        const auto unskin = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        const QPalette plain = qApp->palette();
+        const auto unskin = qScopeGuard([&] { qApp->setPalette(plain); });
         if (skinned) attachSkin(*qApp);
         MainWindow w;
         w.load();
