@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPromise>
+#include <QThread>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -304,6 +305,7 @@ void SitePanel::runQuery() {
         if (net::TransferSlot* slot = inet->at(i)) slot->cancel();
     m_searchUrl = site::normalizeAddress(m_host->addressText());
     m_awaiting = 1;
+    m_reader.setMaxThreadCount(1);
     for (const site::SiteRequest& r : site::siteRequests(m_searchUrl)) {
         net::TransferSlot* slot = inet->at(r.slot);
         if (!slot) continue;
@@ -314,6 +316,7 @@ void SitePanel::runQuery() {
         if (!issued) m_awaiting &= ~(1u << r.slot);
         slot->setTag(r.tag);
     }
+    m_transfers = m_awaiting & ~1u;
     setTitle(m_searchUrl + QStringLiteral(" 的查询结果"));
     // Last: its wait lets the answers above be shown as they arrive.
     pageRankStep();
@@ -374,6 +377,7 @@ void SitePanel::showChange(QLabel* label, const QString& value, const QString& k
 
 void SitePanel::onStateChanged(int index, int state) {
     if (!site::siteSlot(index)) return;
+    transferEnded(index);
     if (state == net::StateError) answerDone(index);
     if (state != net::StateCompleted) return;
     net::TransferSlot* slot = m_host->siteSlots()->at(index);
@@ -393,6 +397,15 @@ void SitePanel::onStateChanged(int index, int state) {
         showAnswer(a);
         answerDone(index);
     });
+}
+
+void SitePanel::transferEnded(int index) {
+    const quint32 mask = 1u << index;
+    if (!(m_transfers & mask)) return;
+    m_transfers &= ~mask;
+    // While answers still come in, one reader leaves the other cores to the
+    // transfers; once the last is in, what is left is read on every core.
+    if (!m_transfers) m_reader.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
 }
 
 void SitePanel::showAnswer(const site::SlotAnswer& answer) {

@@ -75,6 +75,8 @@ private:
     // Marks an answer of this query in (bit 0 the PageRank, bit n site slot n);
     // the figures go to the file once the last one is in.
     void answerDone(int bit);
+    // A site slot's transfer ended, either way.
+    void transferEnded(int index);
 
     ToolHost* m_host;
     QString m_searchUrl;
@@ -90,6 +92,7 @@ private:
     // panel goes away.
     QThreadPool m_reader;
     quint32 m_awaiting = 0;
+    quint32 m_transfers = 0; // slots whose transfer has not ended yet
 
     // Missing-runtime notices shown in this run; at most two are shown.
     int m_runtimeNotices = 0;
