@@ -48,6 +48,27 @@ namespace {
 
 constexpr int AnswerDelayMs = 300;
 constexpr int TimeoutMs = 20000;
+
+// A wait that sleeps in an event loop until quit() or TimeoutMs; its one
+// guard is stopped after each wait, so none outlives its iteration.
+class GuardedWait {
+public:
+    GuardedWait() {
+        m_guard.setSingleShot(true);
+        QObject::connect(&m_guard, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+    }
+    QEventLoop* loop() { return &m_loop; }
+    void quit() { m_loop.quit(); }
+    void exec() {
+        m_guard.start(TimeoutMs);
+        m_loop.exec();
+        m_guard.stop();
+    }
+
+private:
+    QEventLoop m_loop;
+    QTimer m_guard;
+};
 const QString Site = QStringLiteral("example.com");
 const int Slots[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
@@ -231,26 +252,18 @@ void BM_SiteQuery(benchmark::State& state) {
     host.address = Site;
     // The wait sleeps in the event loop until the panel has shown the last
     // answer and put the figures on file.
-    QEventLoop loop;
+    GuardedWait wait;
     bool finished = false;
-    QObject::connect(&panel, &SitePanel::queryFinished, &loop, [&] {
+    QObject::connect(&panel, &SitePanel::queryFinished, wait.loop(), [&] {
         finished = true;
-        loop.quit();
+        wait.quit();
     });
-    // One guard, stopped after each wait, so none outlives its iteration.
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         finished = false;
         panel.runQuery();
-        if (!finished) {
-            timeout.start(TimeoutMs);
-            loop.exec();
-            timeout.stop();
-        }
+        if (!finished) wait.exec();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         if (!finished || !settled(&panel)) state.SkipWithError("the query did not settle");
     }
@@ -264,27 +277,22 @@ void BM_OneAnswer(benchmark::State& state) {
     for (const site::SiteRequest& r : site::siteRequests(Site))
         if (r.slot == slotNo) request = r;
     net::TransferSlot slot(slotNo);
-    QEventLoop loop;
+    GuardedWait wait;
     bool found = false;
-    QObject::connect(&slot, &net::TransferSlot::stateChanged, &loop, [&](int, int s) {
+    QObject::connect(&slot, &net::TransferSlot::stateChanged, wait.loop(), [&](int, int s) {
         if (s == net::StateCompleted) {
             const QString body = net::collectText(&slot);
             found = site::parseCount(slotNo, body).outcome == site::Outcome::Found;
             parse(slotNo, body);
         }
-        loop.quit();
+        wait.quit();
     });
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
         found = false;
         QElapsedTimer t;
         t.start();
         slot.issue(request.url, QStringLiteral("GET"), QByteArray(), request.headers);
-        timeout.start(TimeoutMs);
-        loop.exec();
-        timeout.stop();
+        wait.exec();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         if (!found) state.SkipWithError("the answer held no count");
     }
@@ -298,15 +306,12 @@ void BM_Transport(benchmark::State& state) {
     const QVector<site::SiteRequest> requests = site::siteRequests(Site);
     for (const site::SiteRequest& r : requests)
         transfers.push_back(std::make_unique<net::TransferSlot>(r.slot));
-    QEventLoop loop;
+    GuardedWait wait;
     int pending = 0;
     for (auto& s : transfers)
-        QObject::connect(s.get(), &net::TransferSlot::stateChanged, &loop, [&](int, int st) {
-            if ((st == net::StateCompleted || st == net::StateError) && --pending == 0) loop.quit();
+        QObject::connect(s.get(), &net::TransferSlot::stateChanged, wait.loop(), [&](int, int st) {
+            if ((st == net::StateCompleted || st == net::StateError) && --pending == 0) wait.quit();
         });
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -314,9 +319,7 @@ void BM_Transport(benchmark::State& state) {
         for (size_t i = 0; i < transfers.size(); ++i)
             transfers[i]->issue(requests[qsizetype(i)].url, QStringLiteral("GET"), QByteArray(),
                                 requests[qsizetype(i)].headers);
-        timeout.start(TimeoutMs);
-        loop.exec();
-        timeout.stop();
+        wait.exec();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         if (pending != 0) state.SkipWithError("a transfer did not end");
     }
