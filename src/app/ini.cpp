@@ -320,19 +320,24 @@ void removeStaleTemporaries(const QString& path) {
 
 namespace {
 
+// A stored value as it reads: unquoted, cut to the read cap, decoded; never
+// null, so that a caller that writes a read value back does not delete the
+// key by accident.
+QString readValue(const QByteArray& raw) {
+    const QByteArray stored = cutGbk(unquote(raw), IniReadCap);
+    const QString v = decodeGbk(stored.constData(), stored.size());
+    return v.isNull() ? QStringLiteral("") : v;
+}
+
 // A key's value in parsed lines, as readIni reads it from the file.
 QString valueIn(const QList<Line>& lines, const QString& section, const QString& key) {
-    const QString empty = QStringLiteral("");
     const int header = findSection(lines, section);
-    if (header < 0) return empty;
+    if (header < 0) return QStringLiteral("");
     for (int i = header + 1; i < sectionEnd(lines, header); ++i) {
         const Line& l = lines[i];
-        if (l.kind != Line::Key || !isKey(l, key)) continue;
-        const QByteArray stored = cutGbk(unquote(l.value), IniReadCap);
-        const QString v = decodeGbk(stored.constData(), stored.size());
-        return v.isNull() ? empty : v;
+        if (l.kind == Line::Key && isKey(l, key)) return readValue(l.value);
     }
-    return empty;
+    return QStringLiteral("");
 }
 
 } // namespace
@@ -397,10 +402,7 @@ QString readIni(const QString& section, const QString& key, const QString& path)
         const char* vb = eq + 1;
         while (vb < e && blank(*vb))
             ++vb;
-        const QByteArray value = QByteArray::fromRawData(vb, e - vb);
-        const QByteArray stored = cutGbk(unquote(value), IniReadCap);
-        const QString v = decodeGbk(stored.constData(), stored.size());
-        return v.isNull() ? empty : v;
+        return readValue(QByteArray::fromRawData(vb, e - vb));
     }
     return empty;
 }
