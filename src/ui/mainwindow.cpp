@@ -251,8 +251,7 @@ void MainWindow::finishAddressBox() {
     if (!m_addressBoxPending) return;
     m_addressBoxPending = false;
     // The list of the box in the address's font, with a scroll bar as an
-    // editable box has one. Under a style sheet the edit field does not take
-    // the box's font over: it has its own.
+    // editable box has one. The edit field has had that font from the start.
     m_addressBox->setFont(addressFont());
     m_addressBox->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
