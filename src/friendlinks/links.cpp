@@ -5,6 +5,7 @@
 #include "site/parsers.h"
 #include "site/requests.h"
 #include "text/pattern.h"
+#include "text/replace.h"
 #include "text/spaces.h"
 
 #include <QSet>
@@ -38,7 +39,7 @@ constexpr int BaiduSiteSlot = 4;
 QString linkPageText(const QByteArray& body) {
     bool wasGbk = false;
     QString text = net::pageText(body, true, &wasGbk);
-    if (wasGbk) text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (wasGbk) return text::replaceText(text, QStringLiteral("\n"), QStringLiteral("\r\n"));
     return text;
 }
 
@@ -54,15 +55,20 @@ QString ownHost(const QString& addressText) {
 }
 
 QStringList extractLinks(const QString& pageText, const QString& addressText) {
-    QSet<QString> seen{ownHost(addressText), hosts::host(hosts::Role::IcpRegistry),
-                       hosts::host(hosts::Role::IcpRegistryFormer)};
+    const QString own = ownHost(addressText);
+    const QString registry = hosts::host(hosts::Role::IcpRegistry);
+    const QString formerRegistry = hosts::host(hosts::Role::IcpRegistryFormer);
+    // Hosts are looked at where they stand in the page; only a new one is copied.
+    QSet<QStringView> seen{own, registry, formerRegistry};
+    seen.reserve(1024);
     QStringList out;
     auto it = linkPattern().regex().globalMatch(pageText);
     while (it.hasNext()) {
-        QString h = it.next().captured(1);
-        if (seen.contains(h)) continue;
+        const QStringView h = it.next().capturedView(1);
+        // One hash per link: a host already there leaves the set as it was.
+        const qsizetype before = seen.size();
         seen.insert(h);
-        out.append(std::move(h));
+        if (seen.size() != before) out.append(h.toString());
     }
     return out;
 }

@@ -176,17 +176,34 @@ QString replaceText(const QString& text, const QString& needle, const QString& r
     if (needle.isEmpty()) return text;
     const QStringView all(text);
     const qsizetype n = needle.size();
-    QString out;
-    qsizetype copied = 0;
-    for (qsizetype at = indexOf(all, needle, 0); at >= 0; at = indexOf(all, needle, at)) {
-        if (out.isNull()) out.reserve(text.size() + (replacement.size() > n ? text.size() / 8 : 0));
-        out.append(all.mid(copied, at - copied));
-        out.append(replacement);
-        at += n;
-        copied = at;
+    const qsizetype r = replacement.size();
+    qsizetype at = indexOf(all, needle, 0);
+    if (at < 0) return text;
+    // The result is made once at its full size: a longer replacement needs
+    // the number of occurrences first, a shorter one is cut to size after.
+    qsizetype size = text.size();
+    if (r > n) {
+        qsizetype count = 0;
+        for (qsizetype k = at; k >= 0; k = indexOf(all, needle, k + n))
+            ++count;
+        size += count * (r - n);
     }
-    if (out.isNull()) return text;
-    out.append(all.mid(copied));
+    QString out(size, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* dst = begin;
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* with = reinterpret_cast<const char16_t*>(replacement.constData());
+    qsizetype copied = 0;
+    for (; at >= 0; at = indexOf(all, needle, at + n)) {
+        std::memcpy(dst, src + copied, size_t(at - copied) * sizeof(char16_t));
+        dst += at - copied;
+        std::memcpy(dst, with, size_t(r) * sizeof(char16_t));
+        dst += r;
+        copied = at + n;
+    }
+    std::memcpy(dst, src + copied, size_t(text.size() - copied) * sizeof(char16_t));
+    dst += text.size() - copied;
+    out.truncate(dst - begin);
     return out;
 }
 
