@@ -90,6 +90,7 @@ public:
         }
         m_hasKey = best >= 0;
         m_hasDot = m_dotIsAny && m_text.contains(u'.');
+        m_pair = text::rarestPair(m_text);
     }
 
     qsizetype size() const { return m_text.size(); }
@@ -105,7 +106,7 @@ public:
         }
         // Plain text goes to the shared search, which looks for its rarest
         // pair of characters several at a time.
-        if (!m_hasDot) return text::indexOf(t, m_text, from);
+        if (!m_hasDot) return text::indexOf(t, m_text, from, m_pair);
         const QChar key = m_text[m_keyAt];
         for (;;) {
             const qsizetype a = t.indexOf(key, from + m_keyAt);
@@ -144,6 +145,7 @@ private:
     qsizetype m_keyAt = 0;
     bool m_hasKey = false;
     bool m_hasDot = false;
+    qsizetype m_pair = 0; // the plain search's pair of characters
 };
 
 qsizetype indexOf(const QString& t, const QString& text, qsizetype from = 0) {

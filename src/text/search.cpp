@@ -151,22 +151,26 @@ int rarity(QChar c) {
     }
 }
 
-qsizetype indexOf(QStringView text, QStringView needle, qsizetype from) {
-    const qsizetype n = needle.size();
-    if (from < 0) from = 0;
-    if (n == 0) return from <= text.size() ? from : -1;
-    if (n == 1) return findChar(text, from, {0, needle.front().unicode()});
+qsizetype rarestPair(QStringView needle) {
     // The rarest two neighbouring characters are looked for, the whole needle
     // compared where they occur.
     qsizetype pair = 0;
     int best = -1;
-    for (qsizetype k = 0; k + 1 < n; ++k) {
+    for (qsizetype k = 0; k + 1 < needle.size(); ++k) {
         const int score = rarity(needle[k]) + rarity(needle[k + 1]);
         if (score > best) {
             best = score;
             pair = k;
         }
     }
+    return pair;
+}
+
+qsizetype indexOf(QStringView text, QStringView needle, qsizetype from, qsizetype pair) {
+    const qsizetype n = needle.size();
+    if (from < 0) from = 0;
+    if (n == 0) return from <= text.size() ? from : -1;
+    if (n == 1) return findChar(text, from, {0, needle.front().unicode()});
     const CharTest first{0, needle[pair].unicode()}, second{0, needle[pair + 1].unicode()};
     const qsizetype size = text.size();
     auto accept = [&](qsizetype at) {
@@ -183,6 +187,10 @@ qsizetype indexOf(QStringView text, QStringView needle, qsizetype from) {
          at = findPair(text, at + 1, first, second))
         if (accept(at)) return at - pair;
     return -1;
+}
+
+qsizetype indexOf(QStringView text, QStringView needle, qsizetype from) {
+    return indexOf(text, needle, from, rarestPair(needle));
 }
 
 qsizetype firstInvalidUtf16(QStringView text, qsizetype from) {

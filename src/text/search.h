@@ -31,6 +31,12 @@ int rarity(QChar c);
 // when there is none; from for an empty needle.
 qsizetype indexOf(QStringView text, QStringView needle, qsizetype from = 0);
 
+// The same search for a needle asked many times: where its rarest two
+// neighbouring characters stand is worked out once with rarestPair() and
+// handed to every search.
+qsizetype rarestPair(QStringView needle);
+qsizetype indexOf(QStringView text, QStringView needle, qsizetype from, qsizetype pair);
+
 // The first position at or after from that does not belong to well-formed
 // UTF-16 (a surrogate without its other half), -1 when there is none. A low
 // surrogate at from is judged with the character before it.
