@@ -193,15 +193,19 @@ const CountRule* countRule(int slot) {
     return c ? &c->rule : nullptr;
 }
 
-QString cleanBody(const CountRule& rule, const QString& body) {
-    const QString b = text::removeAll(body, rule.removals);
+QString cleanBody(const CountRule& rule, QString body) {
+    text::removeAllInPlace(body, rule.removals);
     // Both "共约 N 条结果" and "共 N 条结果" end up in the first form.
-    return rule.youdaoCleanup ? youdaoForm(b) : b;
+    return rule.youdaoCleanup ? youdaoForm(body) : body;
 }
 
 CountResult parseCount(const CountRule& rule, const QString& body, QString* cleaned) {
+    return parseCount(rule, QString(body), cleaned);
+}
+
+CountResult parseCount(const CountRule& rule, QString&& body, QString* cleaned) {
     const CompiledRule* c = compiledRule(rule.slot);
-    const QString b = cleanBody(rule, body);
+    const QString b = cleanBody(rule, std::move(body));
     if (cleaned) *cleaned = b;
     if (c && &c->rule == &rule) return countFromCleaned(*c, b);
     CompiledRule own{rule, {}};

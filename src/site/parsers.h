@@ -41,13 +41,15 @@ struct CountRule {
 // Null for any other slot.
 const CountRule* countRule(int slot);
 
-// The body after a rule's clean-up.
-QString cleanBody(const CountRule& rule, const QString& body);
+// The body after a rule's clean-up; a body passed in whole is cleaned where
+// it stands.
+QString cleanBody(const CountRule& rule, QString body);
 
 // The count procedure on a raw body: clean-up, patterns in order (the last
 // match of the first matching pattern decides), then the no-result notices.
 // cleaned, when given, receives the cleaned body.
 CountResult parseCount(const CountRule& rule, const QString& body, QString* cleaned = nullptr);
+CountResult parseCount(const CountRule& rule, QString&& body, QString* cleaned = nullptr);
 CountResult parseCount(int slot, const QString& body, QString* cleaned = nullptr);
 
 // Slot 1: the Alexa rank from the data endpoint's reply.

@@ -76,7 +76,7 @@ SlotFigure fromCount(const char* key, const CountResult& r) {
 
 } // namespace
 
-QVector<SlotFigure> slotFigures(int slot, const QString& body, const QString& searchUrl,
+QVector<SlotFigure> slotFigures(int slot, QString body, const QString& searchUrl,
                                 Snapshot* snapshot) {
     const SiteSlot* entry = siteSlot(slot);
     if (!entry) return {};
@@ -105,7 +105,8 @@ QVector<SlotFigure> slotFigures(int slot, const QString& body, const QString& se
     const CountRule* rule = entry->countKey ? countRule(slot) : nullptr;
     if (!rule) return out;
     QString cleaned;
-    const CountResult r = parseCount(*rule, body, &cleaned);
+    // The body is not needed any more: it is cleaned where it stands.
+    const CountResult r = parseCount(*rule, std::move(body), &cleaned);
     out.append(fromCount(entry->countKey, r));
     // The Baidu site search lists the site's own entry with its snapshot.
     if (snapshot && r.outcome == Outcome::Found && entry->service == hosts::Role::Baidu &&

@@ -57,7 +57,7 @@ struct SlotFigure {
 // says: the rank first, then the count (slot 2 gives both). For the Baidu
 // site search with a count found, *snapshot receives the snapshot of
 // searchUrl's own entry.
-QVector<SlotFigure> slotFigures(int slot, const QString& body, const QString& searchUrl,
+QVector<SlotFigure> slotFigures(int slot, QString body, const QString& searchUrl,
                                 Snapshot* snapshot = nullptr);
 
 // What an answer gives: its figures and, for the Baidu site search, the

@@ -48,7 +48,8 @@ copyWithoutCompress(const char16_t* src, qsizetype n, char16_t* dst, char16_t c0
 #endif
 
 // Copies src[0..n) to dst without the characters of chars; returns how many
-// were written.
+// were written. dst may be src itself: nothing is written ahead of what has
+// been read.
 qsizetype copyWithout(const char16_t* src, qsizetype n, char16_t* dst, const QString& chars) {
     qsizetype out = 0;
     qsizetype i = 0;
@@ -207,12 +208,53 @@ QString replaceText(const QString& text, const QString& needle, const QString& r
     return out;
 }
 
-QString removeChars(const QString& text, const QString& chars) {
+namespace {
+
+// Where the first character of chars stands, -1 when none does.
+qsizetype firstOfChars(const QString& text, const QString& chars) {
     qsizetype first = -1;
     for (QChar c : chars) {
         const qsizetype at = text.indexOf(c);
         if (at >= 0 && (first < 0 || at < first)) first = at;
     }
+    return first;
+}
+
+// The pieces copied one after the other to dst, without the characters of
+// singles; dst may be the text the pieces lie in, as long as it starts no
+// later than the first of them (every piece then moves towards the start).
+qsizetype joinPieces(const std::vector<Piece>& pieces, const QString& singles, char16_t* dst) {
+    qsizetype n = 0;
+    for (const Piece& p : pieces) {
+        if (singles.isEmpty()) {
+            std::memmove(dst + n, p.data, size_t(p.size) * sizeof(char16_t));
+            n += p.size;
+        } else {
+            n += copyWithout(p.data, p.size, dst + n, singles);
+        }
+    }
+    return n;
+}
+
+// Splits needles into longer ones and single characters; false when a single
+// character comes before a longer needle, as the order then matters.
+bool splitNeedles(const QStringList& needles, QStringList* longer, QString* singles) {
+    for (const QString& r : needles) {
+        if (r.isEmpty()) continue;
+        if (r.size() == 1) {
+            *singles += r;
+        } else {
+            if (!singles->isEmpty()) return false;
+            *longer += r;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString removeChars(const QString& text, const QString& chars) {
+    const qsizetype first = firstOfChars(text, chars);
     if (first < 0) return text;
     QString out(text.size(), Qt::Uninitialized);
     const char16_t* src = reinterpret_cast<const char16_t*>(text.constData());
@@ -229,15 +271,7 @@ QString removeAll(const QString& text, const QStringList& needles) {
     // left out as the pieces are copied. Any other order goes needle by needle.
     QStringList longer;
     QString singles;
-    for (const QString& r : needles) {
-        if (r.isEmpty()) continue;
-        if (r.size() == 1) {
-            singles += r;
-        } else {
-            if (!singles.isEmpty()) return removeInTurn(text, needles);
-            longer += r;
-        }
-    }
+    if (!splitNeedles(needles, &longer, &singles)) return removeInTurn(text, needles);
     std::vector<Piece> pieces{{reinterpret_cast<const char16_t*>(text.constData()), text.size()}};
     bool cut = false;
     for (const QString& r : longer)
@@ -247,18 +281,30 @@ QString removeAll(const QString& text, const QStringList& needles) {
     for (const Piece& p : pieces)
         total += p.size;
     QString out(total, Qt::Uninitialized);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    qsizetype n = 0;
-    for (const Piece& p : pieces) {
-        if (singles.isEmpty()) {
-            std::memcpy(dst + n, p.data, size_t(p.size) * sizeof(char16_t));
-            n += p.size;
-        } else {
-            n += copyWithout(p.data, p.size, dst + n, singles);
-        }
-    }
-    out.truncate(n);
+    out.truncate(joinPieces(pieces, singles, reinterpret_cast<char16_t*>(out.data())));
     return out;
+}
+
+void removeAllInPlace(QString& text, const QStringList& needles) {
+    QStringList longer;
+    QString singles;
+    if (!text.isDetached() || !splitNeedles(needles, &longer, &singles)) {
+        text = removeAll(text, needles);
+        return;
+    }
+    char16_t* const data = reinterpret_cast<char16_t*>(text.data());
+    std::vector<Piece> pieces{{data, text.size()}};
+    bool cut = false;
+    for (const QString& r : longer)
+        cut = cutOut(pieces, r) || cut;
+    if (cut) {
+        text.truncate(joinPieces(pieces, singles, data));
+        return;
+    }
+    if (singles.isEmpty()) return;
+    const qsizetype first = firstOfChars(text, singles);
+    if (first < 0) return;
+    text.truncate(first + copyWithout(data + first, text.size() - first, data + first, singles));
 }
 
 } // namespace text

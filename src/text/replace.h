@@ -20,5 +20,8 @@ QString removeChars(const QString& text, const QString& chars);
 // may join the pieces of a later one, but never of an earlier one), without
 // building the text in between. Returns the text itself when nothing occurs.
 QString removeAll(const QString& text, const QStringList& needles);
+// The same, on the text's own characters when nothing else shares them (a
+// page is then not copied to be cleaned).
+void removeAllInPlace(QString& text, const QStringList& needles);
 
 } // namespace text

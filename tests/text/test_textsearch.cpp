@@ -158,6 +158,19 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(removedInTurn(text, needles), expected);
         QCOMPARE(text::removeAll(text, needles), expected);
+        QCOMPARE(inPlace(text, needles), expected);
+    }
+
+    // Cleaned where it stands, and, when the text is shared, without touching
+    // the other holder's copy.
+    static QString inPlace(const QString& text, const QStringList& needles) {
+        QString own = text;
+        own.detach();
+        text::removeAllInPlace(own, needles);
+        QString shared = text;
+        text::removeAllInPlace(shared, needles);
+        if (shared != own) return QStringLiteral("shared and own differ: ") + shared;
+        return own;
     }
 
     void removeAllRandom() {
@@ -170,11 +183,14 @@ private slots:
                                        {".", "<b>", " "}};
         for (int i = 0; i < 3000; ++i) {
             QString s;
-            const int len = int(rng.bounded(30));
+            // Long enough, now and then, for the block-wise copies.
+            const int len = int(rng.bounded(i % 10 == 0 ? 200 : 30));
             for (int k = 0; k < len; ++k)
                 s += pieces[int(rng.bounded(pieces.size()))];
             const QStringList& needles = lists[i % lists.size()];
-            QCOMPARE(text::removeAll(s, needles), removedInTurn(s, needles));
+            const QString expected = removedInTurn(s, needles);
+            QCOMPARE(text::removeAll(s, needles), expected);
+            QCOMPARE(inPlace(s, needles), expected);
         }
     }
 };
