@@ -27,6 +27,7 @@
 #include "site/parsers.h"
 #include "site/requests.h"
 #include "site/sitepanel.h"
+#include "site/sitequery.h"
 #include "site/slottable.h"
 #include "text/gbk.h"
 #include "ui/layout.h"
@@ -281,9 +282,12 @@ void BM_OneAnswer(benchmark::State& state) {
     bool found = false;
     QObject::connect(&slot, &net::TransferSlot::stateChanged, wait.loop(), [&](int, int s) {
         if (s == net::StateCompleted) {
-            const QString body = net::collectText(&slot);
-            found = site::parseCount(slotNo, body).outcome == site::Outcome::Found;
-            parse(slotNo, body);
+            // Read as the panel reads an answer: decoded, cleaned, counted
+            // and the snapshot looked for.
+            const site::SlotAnswer a =
+                site::readSlotAnswer(slotNo, site::slotBytes(slotNo, &slot), Site);
+            found = !a.figures.isEmpty() && a.figures.last().outcome == site::Outcome::Found &&
+                    a.snapshot.found;
         }
         wait.quit();
     });
