@@ -274,15 +274,15 @@ Snapshot baiduSnapshot(const QString& cleanedBody, const QString& searchUrl) {
     // The expression would check the whole body on its first search and find
     // nothing in one that is not well-formed UTF-16; that check is made once.
     if (text::firstInvalidUtf16(cleanedBody) >= 0) return s;
-    qsizetype offset = -1;
+    // The last match decides; only its date is copied out.
+    QRegularExpressionMatch last;
     auto it = pattern.regex().globalMatch(cleanedBody, 0, QRegularExpression::NormalMatch,
                                           QRegularExpression::DontCheckSubjectStringMatchOption);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        s.date = m.captured(1);
-        offset = m.capturedStart(0);
-    }
-    if (offset < 0) return s;
+    while (it.hasNext())
+        last = it.next();
+    if (!last.hasMatch()) return s;
+    const qsizetype offset = last.capturedStart(0);
+    s.date = last.captured(1);
     s.found = true;
     // The link text has no case: a plain search, without copying what stands before.
     const bool earlier = text::indexOf(QStringView(cleanedBody).left(offset), u"百度快照") >= 0;
