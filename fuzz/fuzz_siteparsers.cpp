@@ -11,8 +11,18 @@
 namespace {
 
 void parseAll(const QString& body) {
-    for (int slot = 1; slot <= 16; ++slot)
-        if (site::countRule(slot)) (void)site::parseCount(slot, body);
+    for (int slot = 1; slot <= 16; ++slot) {
+        const site::CountRule* rule = site::countRule(slot);
+        if (!rule) continue;
+        // A body of its own is cleaned where it stands; it must come out as
+        // the shared one does.
+        QString shared, own;
+        const site::CountResult r = site::parseCount(*rule, body, &shared);
+        QString mine = body;
+        mine.detach();
+        const site::CountResult o = site::parseCount(*rule, std::move(mine), &own);
+        if (own != shared || o.value != r.value || o.outcome != r.outcome) __builtin_trap();
+    }
     (void)site::parseAlexa(body);
     (void)site::parseChinaRank(body);
     (void)site::parseSogouRank(body);
