@@ -4,6 +4,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define LOWER_AVX2 1
+#endif
 
 namespace text {
 
@@ -25,6 +29,36 @@ bool anyUpper(quint64 w) {
     return (ge & ~gt & (Ones * 0x80)) != 0;
 }
 
+#ifdef LOWER_AVX2
+bool avx2() {
+    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return yes;
+}
+
+// The lanes of v within [low, low + span], as all-ones lanes.
+__attribute__((target("avx2"))) inline __m256i within16(__m256i v, short low, short span) {
+    return _mm256_cmpeq_epi16(
+        _mm256_subs_epu16(_mm256_sub_epi16(v, _mm256_set1_epi16(low)), _mm256_set1_epi16(span)),
+        _mm256_setzero_si256());
+}
+
+// Sixteen at a time from i while each is ASCII or in the main CJK block; a
+// block without a capital is left unwritten. Returns where it stopped.
+__attribute__((target("avx2"))) qsizetype lowerSimpleAvx2(char16_t* p, qsizetype i, qsizetype n) {
+    for (; i + 16 <= n; i += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i simple =
+            _mm256_or_si256(within16(v, 0, 0x7F), within16(v, 0x3000, short(0x9FFF - 0x3000)));
+        if (unsigned(_mm256_movemask_epi8(simple)) != 0xFFFFFFFFu) break;
+        const __m256i upper = within16(v, 'A', 'Z' - 'A');
+        if (_mm256_testz_si256(upper, upper)) continue;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i),
+                            _mm256_add_epi16(v, _mm256_and_si256(upper, _mm256_set1_epi16(32))));
+    }
+    return i;
+}
+#endif
+
 bool caselessBlock(char16_t c) {
     return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
            (c >= 0xE000 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFF20);
@@ -37,6 +71,15 @@ bool lowerInPlace(QString& text) {
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
+#ifdef LOWER_AVX2
+        if (i + 16 <= n && avx2()) {
+            const qsizetype stop = lowerSimpleAvx2(p, i, n);
+            if (stop > i) {
+                i = stop;
+                continue;
+            }
+        }
+#endif
 #ifdef __SSE2__
         // Eight at a time when each is ASCII or in the main CJK block; unsigned
         // range tests as a saturating subtraction that leaves zero.

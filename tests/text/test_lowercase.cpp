@@ -7,12 +7,12 @@ class TestLowercase : public QObject {
     Q_OBJECT
 private slots:
     // Every character of the Basic Multilingual Plane with a one-for-one lower
-    // case, at every offset within a block of eight, lowers as toLower does.
+    // case, at every offset within a block of sixteen, lowers as toLower does.
     void agreesWithToLower() {
         QString all;
         for (int c = 0; c <= 0xFFFF; ++c)
             if (!QChar::isSurrogate(char32_t(c)) && c != 0x0130) all += QChar(char16_t(c));
-        for (int shift = 0; shift < 8; ++shift) {
+        for (int shift = 0; shift < 16; ++shift) {
             QString text = QString(shift, u'Q') + all + QStringLiteral("ABC中文XYZ");
             const QString expected = text.toLower();
             QVERIFY(text::lowerInPlace(text));
