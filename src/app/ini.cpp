@@ -272,6 +272,30 @@ bool earlierWriterWaits(const QString& lockPath, const Ticket& me) {
     return waits;
 }
 
+// A lock file that names no owner was left by a writer that died between
+// making it and writing its name into it, which takes a moment at most.
+// QLockFile would give such a lock up only once it is older than the stale
+// time, longer than a writer waits: it is taken away here once it is older
+// than this, one remover at a time and looked at again under that guard, as
+// QLockFile does with the locks it finds stale.
+constexpr int OwnerlessLockMs = 1000;
+
+bool ownerlessAndOld(QLockFile& lock, const QString& lockPath) {
+    qint64 pid = 0;
+    QString host, app;
+    if (lock.getLockInfo(&pid, &host, &app)) return false;
+    const QFileInfo info(lockPath);
+    return info.exists() &&
+           info.lastModified().msecsTo(QDateTime::currentDateTime()) >= OwnerlessLockMs;
+}
+
+bool clearOwnerlessLock(QLockFile& lock, const QString& lockPath) {
+    if (!ownerlessAndOld(lock, lockPath)) return false;
+    QLockFile guard(lockPath + QStringLiteral(".rmlock"));
+    if (!guard.tryLock(0)) return false;
+    return ownerlessAndOld(lock, lockPath) && QFile::remove(lockPath);
+}
+
 // Waits for other writers, trying again every few milliseconds up to the
 // limit, in order of arrival. A lock that cannot be made at all (no such
 // directory, no permission) fails at once.
@@ -289,6 +313,8 @@ bool acquire(QLockFile& lock, const QString& lockPath) {
             lock.unlock(); // not my turn yet
         } else if (lock.error() != QLockFile::LockFailedError) {
             return done(false);
+        } else if (clearOwnerlessLock(lock, lockPath)) {
+            continue;
         }
         if (ticket.isEmpty()) {
             ticket = QFileInfo(lockPath).absoluteDir().filePath(

@@ -384,6 +384,24 @@ private slots:
                  QStringLiteral("v"));
     }
 
+    // A writer killed between making its lock file and writing its name into
+    // it leaves an empty lock: no owner to ask whether it still runs. The
+    // next write must not wait for the lock to grow old, nor give up.
+    void emptyLockOfKilledWriterIsCleared() {
+        const QString lockPath = m_path + QStringLiteral(".lock");
+        {
+            QFile lock(lockPath);
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.setFileTime(QDateTime::currentDateTime().addSecs(-3),
+                             QFileDevice::FileModificationTime);
+        }
+        FakeDialogs dialogs;
+        writeIni(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v"), m_path);
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(readIni(QStringLiteral("s"), QStringLiteral("k"), m_path), QStringLiteral("v"));
+        QVERIFY(!QFileInfo::exists(lockPath));
+    }
+
     // Writers in separate processes race for the lock on a file large enough
     // that every write takes a while; none gives up and no key is lost.
     void concurrentWritersLoseNoKey_data() {
