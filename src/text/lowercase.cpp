@@ -1,12 +1,10 @@
 #include "text/lowercase.h"
 
+#include "text/cpu.h"
+
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define LOWER_AVX2 1
 #endif
 
 namespace text {
@@ -29,12 +27,7 @@ bool anyUpper(quint64 w) {
     return (ge & ~gt & (Ones * 0x80)) != 0;
 }
 
-#ifdef LOWER_AVX2
-bool avx2() {
-    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return yes;
-}
-
+#ifdef TEXT_X86
 // The lanes of v within [low, low + span], as all-ones lanes.
 __attribute__((target("avx2"))) inline __m256i within16(__m256i v, short low, short span) {
     return _mm256_cmpeq_epi16(
@@ -71,8 +64,8 @@ bool lowerInPlace(QString& text) {
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
-#ifdef LOWER_AVX2
-        if (i + 16 <= n && avx2()) {
+#ifdef TEXT_X86
+        if (i + 16 <= n && hasAvx2()) {
             const qsizetype stop = lowerSimpleAvx2(p, i, n);
             if (stop > i) {
                 i = stop;

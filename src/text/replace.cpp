@@ -1,5 +1,6 @@
 #include "text/replace.h"
 
+#include "text/cpu.h"
 #include "text/search.h"
 
 #include <algorithm>
@@ -8,25 +9,15 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define TEXT_AVX512 1
-#endif
 
 namespace text {
 
 namespace {
 
-#ifdef TEXT_AVX512
+#ifdef TEXT_X86
 // Thirty-two characters at a time where the processor can pack the kept ones
 // together in one step: on pages with a blank every few characters, the
 // character-by-character copy is most of a clean-up's time.
-bool compressInstructions() {
-    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw")) &&
-                            __builtin_cpu_supports("avx512vbmi2");
-    return yes;
-}
-
 __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) qsizetype
 copyWithoutCompress(const char16_t* src, qsizetype n, char16_t* dst, char16_t c0, char16_t c1,
                     char16_t c2, qsizetype* done) {
@@ -58,8 +49,8 @@ qsizetype copyWithout(const char16_t* src, qsizetype n, char16_t* dst, const QSt
         const char16_t c0 = chars.at(0).unicode();
         const char16_t c1 = chars.size() > 1 ? chars.at(1).unicode() : c0;
         const char16_t c2 = chars.size() > 2 ? chars.at(2).unicode() : c0;
-#ifdef TEXT_AVX512
-        if (compressInstructions()) out = copyWithoutCompress(src, n, dst, c0, c1, c2, &i);
+#ifdef TEXT_X86
+        if (hasAvx512Compress()) out = copyWithoutCompress(src, n, dst, c0, c1, c2, &i);
 #endif
 #ifdef __SSE2__
         // Eight characters at a time: a block holding none of them is copied

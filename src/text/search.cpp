@@ -1,11 +1,9 @@
 #include "text/search.h"
 
+#include "text/cpu.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define TEXT_AVX2 1
 #endif
 
 namespace text {
@@ -23,16 +21,11 @@ inline unsigned passing(const char16_t* s, __m128i mask, __m128i value) {
 } // namespace
 #endif
 
-#ifdef TEXT_AVX2
+#ifdef TEXT_X86
 namespace {
 
 // Sixteen characters at a time where the processor can (pages are long,
 // and every parse runs several of these searches).
-bool avx2() {
-    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return yes;
-}
-
 __attribute__((target("avx2"))) inline __m256i passing16(const char16_t* s, __m256i mask,
                                                          __m256i value) {
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
@@ -103,8 +96,8 @@ qsizetype findChar(QStringView text, qsizetype from, CharTest first) {
     const char16_t* s = text.utf16();
     const qsizetype size = text.size();
     qsizetype i = from < 0 ? 0 : from;
-#ifdef TEXT_AVX2
-    if (avx2()) return findCharAvx2(s, size, i, first);
+#ifdef TEXT_X86
+    if (hasAvx2()) return findCharAvx2(s, size, i, first);
 #endif
 #ifdef __SSE2__
     const __m128i m = _mm_set1_epi16(short(first.mask)), v = _mm_set1_epi16(short(first.value));
@@ -120,8 +113,8 @@ qsizetype findPair(QStringView text, qsizetype from, CharTest first, CharTest se
     const char16_t* s = text.utf16();
     const qsizetype size = text.size();
     qsizetype i = from < 0 ? 0 : from;
-#ifdef TEXT_AVX2
-    if (avx2()) return findPairAvx2(s, size, i, first, second, [](qsizetype) { return true; });
+#ifdef TEXT_X86
+    if (hasAvx2()) return findPairAvx2(s, size, i, first, second, [](qsizetype) { return true; });
 #endif
 #ifdef __SSE2__
     const __m128i m0 = _mm_set1_epi16(short(first.mask)), v0 = _mm_set1_epi16(short(first.value));
@@ -177,8 +170,8 @@ qsizetype indexOf(QStringView text, QStringView needle, qsizetype from, qsizetyp
         const qsizetype start = at - pair;
         return start + n <= size && text.mid(start, n) == needle;
     };
-#ifdef TEXT_AVX2
-    if (avx2()) {
+#ifdef TEXT_X86
+    if (hasAvx2()) {
         const qsizetype at = findPairAvx2(text.utf16(), size, from + pair, first, second, accept);
         return at < 0 ? -1 : at - pair;
     }
@@ -204,8 +197,8 @@ qsizetype firstInvalidUtf16(QStringView text, qsizetype from) {
         if (c >= 0xDC00 && c <= 0xDFFF) return at == 0 || s[at - 1] < 0xD800 || s[at - 1] > 0xDBFF;
         return false;
     };
-#ifdef TEXT_AVX2
-    if (avx2()) {
+#ifdef TEXT_X86
+    if (hasAvx2()) {
         for (i = skipPlainAvx2(s, size, i); i + 16 <= size; i = skipPlainAvx2(s, size, i + 16))
             for (qsizetype k = i; k < i + 16; ++k)
                 if (invalidAt(k)) return k;
