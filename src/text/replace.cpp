@@ -227,6 +227,17 @@ qsizetype joinPieces(const std::vector<Piece>& pieces, const QString& singles, c
     return n;
 }
 
+// The text cut into the pieces left once every longer needle is taken out,
+// in turn (none at all when they took everything); false when none occurs.
+bool cutLonger(const char16_t* data, qsizetype size, const QStringList& longer,
+               std::vector<Piece>* pieces) {
+    *pieces = {{data, size}};
+    bool cut = false;
+    for (const QString& r : longer)
+        cut = cutOut(*pieces, r) || cut;
+    return cut;
+}
+
 // Splits needles into longer ones and single characters; false when a single
 // character comes before a longer needle, as the order then matters.
 bool splitNeedles(const QStringList& needles, QStringList* longer, QString* singles) {
@@ -263,11 +274,10 @@ QString removeAll(const QString& text, const QStringList& needles) {
     QStringList longer;
     QString singles;
     if (!splitNeedles(needles, &longer, &singles)) return removeInTurn(text, needles);
-    std::vector<Piece> pieces{{reinterpret_cast<const char16_t*>(text.constData()), text.size()}};
-    bool cut = false;
-    for (const QString& r : longer)
-        cut = cutOut(pieces, r) || cut;
-    if (!cut) return singles.isEmpty() ? text : removeChars(text, singles);
+    std::vector<Piece> pieces;
+    if (!cutLonger(reinterpret_cast<const char16_t*>(text.constData()), text.size(), longer,
+                   &pieces))
+        return singles.isEmpty() ? text : removeChars(text, singles);
     qsizetype total = 0;
     for (const Piece& p : pieces)
         total += p.size;
@@ -284,11 +294,8 @@ void removeAllInPlace(QString& text, const QStringList& needles) {
         return;
     }
     char16_t* const data = reinterpret_cast<char16_t*>(text.data());
-    std::vector<Piece> pieces{{data, text.size()}};
-    bool cut = false;
-    for (const QString& r : longer)
-        cut = cutOut(pieces, r) || cut;
-    if (cut) {
+    std::vector<Piece> pieces;
+    if (cutLonger(data, text.size(), longer, &pieces)) {
         text.truncate(joinPieces(pieces, singles, data));
         return;
     }

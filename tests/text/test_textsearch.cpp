@@ -148,6 +148,7 @@ private slots:
         QTest::newRow("nothing") << "plain" << google << "plain";
         QTest::newRow("characters first go in turn") << "<.b>a" << QStringList{".", "<b>"} << "a";
         QTest::newRow("overlapping needle") << "aaaaa" << QStringList{"aa", "a"} << "";
+        QTest::newRow("everything taken out") << "<b></b><b>" << QStringList{"<b>", "</b>"} << "";
         QTest::newRow("overlapping needle kept") << "abababa" << QStringList{"aba", "bb"} << "b";
         QTest::newRow("strong") << "共 <strong>789</strong> 条"
                                 << QStringList{"<strong>", "</strong>"} << "共 789 条";
