@@ -1,10 +1,13 @@
 // Page-analysis reports on a 1 MB page.
+//  - BM_Decode: a bare decode of the page (Qt's own GBK converter, see
+//    baredecode.h), the floor.
 //  - BM_PageText: pageText of the page, the decode every report starts from.
 //  - BM_CheckMeta: the META report; its tags sit at the end of the page, so
-//    every search runs through the whole text. Goal: within 2 x BM_PageText.
+//    every search runs through the whole text. Goal: within 2 x BM_Decode.
 //  - BM_KeywordDensity: the density report for a plain and for a pattern
-//    keyword. Goal: within 2 x BM_PageText.
+//    keyword. Goal: within 2 x BM_Decode.
 #include "analysis/pageanalysis.h"
+#include "baredecode.h"
 #include "net/transferslot.h"
 #include "ratios.h"
 #include "text/gbk.h"
@@ -35,6 +38,13 @@ const QString& pageText() {
     return text;
 }
 
+void BM_Decode(benchmark::State& state) {
+    const QByteArray& page = gbkPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::bareGbkDecode(page));
+    state.SetBytesProcessed(state.iterations() * page.size());
+}
+
 void BM_PageText(benchmark::State& state) {
     const QByteArray& page = gbkPage();
     for (auto _ : state)
@@ -59,6 +69,7 @@ void BM_KeywordDensity(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckMeta)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeywordDensity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -66,7 +77,8 @@ BENCHMARK(BM_KeywordDensity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return bench::run(
         argc, argv,
-        {{"META report / page text", "BM_CheckMeta", "BM_PageText", 2},
-         {"keyword density / page text", "BM_KeywordDensity/0", "BM_PageText", 2},
-         {"pattern keyword density / page text", "BM_KeywordDensity/1", "BM_PageText", 2}});
+        {{"META report / page decode", "BM_CheckMeta", "BM_Decode", 2},
+         {"keyword density / page decode", "BM_KeywordDensity/0", "BM_Decode", 2},
+         {"pattern keyword density / page decode", "BM_KeywordDensity/1", "BM_Decode", 2},
+         {"pageText / page decode", "BM_PageText", "BM_Decode", 0}});
 }

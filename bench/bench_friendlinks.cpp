@@ -1,6 +1,7 @@
 // Friend-link speed.
-//  - BM_PageDecode: pageText of a 1 MB GBK home page holding 2,000 links to
-//    other hosts (each linked twice), the floor.
+//  - BM_PageDecode: a bare decode (Qt's own GBK converter, see baredecode.h)
+//    of a 1 MB GBK home page holding 2,000 links to other hosts (each linked
+//    twice), the floor.
 //  - BM_Extract: the page decoded for links and its list of hosts. Goal:
 //    within 2.5 x BM_PageDecode (the decode and 1.5 x it for the list).
 //  - BM_ListFill: the panel reading that page's answer: the links extracted,
@@ -10,6 +11,7 @@
 //    (four answers a row: Baidu, PageRank, Alexa, the home page), from the
 //    query to the last cell. Goal: within 1.2 x the sum of the answers;
 //    x_sum_of_answers reports the ratio.
+#include "baredecode.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
 #include "friendlinks/friendlinkspanel.h"
@@ -58,7 +60,7 @@ const QByteArray& bigPage() {
 void BM_PageDecode(benchmark::State& state) {
     const QByteArray& page = bigPage();
     for (auto _ : state)
-        benchmark::DoNotOptimize(net::pageText(page, true));
+        benchmark::DoNotOptimize(bench::bareGbkDecode(page));
     state.SetBytesProcessed(state.iterations() * page.size());
 }
 BENCHMARK(BM_PageDecode)->Unit(benchmark::kMillisecond);

@@ -5,11 +5,13 @@
 //    x_five_answers is that time over five sequential answers (1 s). Goal:
 //    seven engines within 1.1 x the slowest single engine's five answers
 //    (compare /7 with /1).
-//  - BM_Decode / BM_ReadPage: decoding a 1 MB result page, and an engine's
+//  - BM_Decode / BM_ReadPage: a bare decode of a 1 MB result page (Qt's own
+//    GBK converter, see baredecode.h), and an engine's
 //    preparation, site search and count on its text. Goal: each read under
 //    1.5 x the decode of its page.
 // Run: bench_keyword [--benchmark_filter=...]; the ratios come last.
 #include "app/paths.h"
+#include "baredecode.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
 #include "keyword/keywordpanel.h"
@@ -157,7 +159,7 @@ QByteArray bigBody(int k) {
 void BM_Decode(benchmark::State& state) {
     const QByteArray bytes = bigBody(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(gbk::decode(bytes));
+        benchmark::DoNotOptimize(bench::bareGbkDecode(bytes));
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 

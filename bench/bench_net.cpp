@@ -1,5 +1,8 @@
 // Page text decoding speed and the memory a transfer may take.
-//  - BM_GbkDecode: a bare GBK decode of a 1 MB GBK page, the floor.
+//  - BM_GbkDecode: a bare GBK decode of a 1 MB GBK page (Qt's own
+//    converter, see baredecode.h), the floor.
+//  - BM_OwnGbkDecode: the program's GBK decode of the same page, for
+//    comparison.
 //  - BM_PageText: pageText on the same page (the charset probe finds
 //    "charset=gb2312" in its META tag), with and without ignoring spaces.
 //    Goal: within 1.3 x BM_GbkDecode.
@@ -8,6 +11,7 @@
 //    transfer slot. Goal: resident memory stays under 100 MB (the body cap
 //    ends the transfer); goal_ratio is the peak resident size during the
 //    transfer over 100 MB.
+#include "baredecode.h"
 #include "net/transferslot.h"
 #include "ratios.h"
 #include "text/gbk.h"
@@ -57,6 +61,13 @@ const QByteArray& utf8Page() {
 void BM_GbkDecode(benchmark::State& state) {
     const QByteArray& page = gbkPage();
     for (auto _ : state)
+        benchmark::DoNotOptimize(bench::bareGbkDecode(page));
+    state.SetBytesProcessed(state.iterations() * page.size());
+}
+
+void BM_OwnGbkDecode(benchmark::State& state) {
+    const QByteArray& page = gbkPage();
+    for (auto _ : state)
         benchmark::DoNotOptimize(gbk::decode(page));
     state.SetBytesProcessed(state.iterations() * page.size());
 }
@@ -76,7 +87,7 @@ template <typename F> double nsPerCall(F f) {
 void BM_PageText(benchmark::State& state) {
     const QByteArray& page = gbkPage();
     const bool ignoreSpaces = state.range(0) != 0;
-    const double floorNs = nsPerCall([&] { benchmark::DoNotOptimize(gbk::decode(page)); });
+    const double floorNs = nsPerCall([&] { benchmark::DoNotOptimize(bench::bareGbkDecode(page)); });
     bool wasGbk = false;
     QElapsedTimer timer;
     timer.start();
@@ -158,6 +169,7 @@ void BM_HugeBody(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_GbkDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnGbkDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageTextUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HugeBody)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -167,5 +179,6 @@ int main(int argc, char** argv) {
     return bench::run(
         argc, argv,
         {{"pageText / GBK decode", "BM_PageText/0", "BM_GbkDecode", 1.3},
-         {"pageText, spaces ignored / GBK decode", "BM_PageText/1", "BM_GbkDecode", 1.3}});
+         {"pageText, spaces ignored / GBK decode", "BM_PageText/1", "BM_GbkDecode", 1.3},
+         {"own GBK decode / bare GBK decode", "BM_OwnGbkDecode", "BM_GbkDecode", 0}});
 }

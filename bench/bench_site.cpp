@@ -10,14 +10,16 @@
 //  - BM_Transport/<KB>: the query's sixteen requests through the same slots
 //    and proxy, their bodies left unread: what moving the pages costs before
 //    the program does anything with them. A reference, no goal.
-//  - BM_Decode / BM_Parse /<kind>/<slot>: a 1 MB page decoded as the slot
-//    decodes it, and the slot's parse on the decoded text; kind 0 is a
+//  - BM_Decode / BM_Parse /<kind>/<slot>: a bare decode of a 1 MB page in the
+//    slot's encoding (GBK by Qt's own converter, see baredecode.h), and the
+//    slot's parse on the decoded text; kind 0 is a
 //    realistic result page (figure near the top, result blocks after it),
 //    kind 1 an adversarial one (a near-match in every block, no match).
 //    Goal: each parse within 1.5 x its decode on realistic pages, 3 x on
 //    adversarial ones.
 // Run: bench_site [--benchmark_filter=...]; the ratios come last.
 #include "app/paths.h"
+#include "baredecode.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
 #include "net/hosts.h"
@@ -169,7 +171,7 @@ QByteArray page(int slot, qsizetype bytes, bool adversarial) {
 }
 
 QString decode(int slot, const QByteArray& bytes) {
-    return gbkSlot(slot) ? gbk::decode(bytes) : net::utf8ToText(bytes);
+    return gbkSlot(slot) ? bench::bareGbkDecode(bytes) : net::utf8ToText(bytes);
 }
 
 // What the panel runs on the answer of slot.

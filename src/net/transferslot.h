@@ -1,14 +1,14 @@
 #pragma once
 
+#include "text/gbk.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QVector>
-#include <optional>
 
 #include <memory>
 
@@ -130,8 +130,7 @@ private:
     bool m_finished = false;
     QByteArray m_body;
     qsizetype m_readPos = 0;
-    std::optional<QStringDecoder> m_textDecoder; // GBK, see textDecoder()
-    QStringDecoder& textDecoder();
+    gbk::Decoder m_textDecoder; // keeps a lead byte cut off at a chunk's end
     QTimer m_timer;
     QTimer m_deadline;
     // The answer being received: bytes as they came over the wire (after

@@ -4,7 +4,12 @@
 #include <QStringEncoder>
 
 #include <array>
+#include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gbk {
 
@@ -36,16 +41,39 @@ struct Table {
             const char c = char(b);
             single[b] = b < 0x80 ? char16_t(b) : (isLeadByte(uchar(b)) ? NoChar : one(&c, 1));
         }
-        for (int lead = 0x81; lead <= 0xFE; ++lead)
+        // Every lead byte with every trail byte that can end a character, in
+        // one call per lead byte: each pair gives exactly one character. A
+        // converter that says otherwise is asked pair by pair.
+        QByteArray run;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            char16_t* row = &pairs[(lead - 0x81) * 256];
+            run.clear();
             for (int trail = 0; trail < 256; ++trail) {
-                const char two[2] = {char(lead), char(trail)};
-                pairs[(lead - 0x81) * 256 + trail] = one(two, 2);
+                row[trail] = NoChar;
+                if (isTrailByte(uchar(trail))) run.append(char(lead)).append(char(trail));
             }
+            dec.resetState();
+            const QString chars = dec.decode(run);
+            if (chars.size() * 2 == run.size()) {
+                for (qsizetype i = 0; i < chars.size(); ++i)
+                    row[uchar(run[2 * i + 1])] =
+                        chars[i].unicode() == 0x1A ? NoChar : chars[i].unicode();
+            } else {
+                for (int trail = 0; trail < 256; ++trail)
+                    if (isTrailByte(uchar(trail))) {
+                        const char two[2] = {char(lead), char(trail)};
+                        row[trail] = one(two, 2);
+                    }
+            }
+        }
         for (int b = 0xFF; b >= 0x80; --b)
             if (single[b] != NoChar) codes[single[b]] = quint16(b);
         for (int i = 126 * 256 - 1; i >= 0; --i)
             if (pairs[i] != NoChar) codes[pairs[i]] = quint16(((i / 256 + 0x81) << 8) | (i % 256));
     }
+
+    // Whether a byte can follow a lead byte as the second half of a character.
+    static bool isTrailByte(uchar b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 
     // The code of a character (not a surrogate); "?" for one GBK cannot hold.
     quint16 codeOf(char16_t c) {
@@ -103,9 +131,76 @@ QByteArray encode(const QString& text) {
     return out;
 }
 
+QChar* Decoder::appendToBuffer(QChar* out, const char* data, qsizetype size) {
+    char16_t* o = reinterpret_cast<char16_t*>(out);
+    const uchar* p = reinterpret_cast<const uchar*>(data);
+    const uchar* const end = p + size;
+    const Table* t = nullptr;
+    if (m_lead && p < end) {
+        // The character cut off at the end of the last piece.
+        t = &table();
+        if (Table::isTrailByte(*p)) {
+            *o++ = t->pairs[(m_lead - 0x81) * 256 + *p];
+            ++p;
+        } else {
+            *o++ = NoChar;
+        }
+        m_lead = 0;
+    }
+    while (p < end) {
+#if defined(__SSE2__)
+        // Plain ASCII sixteen bytes at a time. Each byte gives at most one
+        // character, so the output always has room for sixteen more here.
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int high = _mm_movemask_epi8(bytes);
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
+            if (high) {
+                const int ascii = __builtin_ctz(unsigned(high));
+                p += ascii;
+                o += ascii;
+                break;
+            }
+            p += 16;
+            o += 16;
+        }
+#endif
+        // Up to the next plain ASCII byte, or the end.
+        while (p < end) {
+            const uchar b = *p;
+            if (b < 0x80) {
+                *o++ = b;
+                ++p;
+                break;
+            }
+            if (!t) t = &table();
+            if (!isLeadByte(b)) {
+                *o++ = t->single[b];
+                ++p;
+            } else if (p + 1 == end) {
+                m_lead = b;
+                ++p;
+            } else if (Table::isTrailByte(p[1])) {
+                *o++ = t->pairs[(b - 0x81) * 256 + p[1]];
+                p += 2;
+            } else {
+                // The next byte is read on its own.
+                *o++ = NoChar;
+                ++p;
+            }
+        }
+    }
+    return reinterpret_cast<QChar*>(o);
+}
+
 QString decode(const char* data, qsizetype size) {
-    QStringDecoder dec("GBK", QStringConverter::Flag::Stateless);
-    return dec.decode(QByteArrayView(data, size));
+    QString out(Decoder::requiredSpace(size), Qt::Uninitialized);
+    Decoder d;
+    const QChar* const end = d.appendToBuffer(out.data(), data, size);
+    out.truncate(end - out.constData());
+    return out;
 }
 
 QString decode(const QByteArray& bytes) {

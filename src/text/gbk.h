@@ -11,10 +11,26 @@ namespace gbk {
 // The GBK bytes of a text; a character GBK cannot hold becomes "?".
 QByteArray encode(const QString& text);
 
-// GBK bytes back to text; a broken sequence becomes U+FFFD, an unfinished
-// character at the very end is dropped.
+// GBK bytes back to text, as Windows code page 936 reads them: a lead byte
+// whose next byte cannot end a character becomes U+FFFD and the next byte is
+// read on its own; an unfinished character at the very end is dropped.
 QString decode(const QByteArray& bytes);
 QString decode(const char* data, qsizetype size);
+
+// The same decode a piece at a time: a lead byte that ends one piece is kept
+// for the next. Never more characters than bytes, plus the one kept.
+class Decoder {
+public:
+    // Room the output of the next size bytes may take.
+    static qsizetype requiredSpace(qsizetype size) { return size + 1; }
+    // Decodes size bytes to out; returns the end of what was written.
+    QChar* appendToBuffer(QChar* out, const char* data, qsizetype size);
+    // Forgets a lead byte kept from the last piece.
+    void reset() { m_lead = 0; }
+
+private:
+    uchar m_lead = 0;
+};
 
 // The code of one character: its byte for ASCII, its double-byte code read as
 // a signed 16-bit value for a Chinese character ("中" is 0xD6D0, so -10544),

@@ -1,5 +1,7 @@
 #include "text/gbk.h"
 
+#include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <QtTest>
@@ -59,6 +61,61 @@ private slots:
             expected += one;
         }
         QCOMPARE(gbk::encode(all), expected);
+    }
+
+    void decodeAsTheConverter_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("pairs and ascii") << QByteArray("a\xD6\xD0\xCE\xC4"
+                                                       "b")
+                                         << QStringLiteral("a中文b");
+        QTest::newRow("euro and 0xFF") << QByteArray("\x80\xFF") << QStringLiteral("€\uF8F5");
+        QTest::newRow("trail byte 0x7F read alone")
+            << QByteArray("\x81\x7F") << QStringLiteral("\uFFFD\u007F");
+        // A trail byte may be ASCII: "a" (0x61) ends a character, "1" (0x31) does not.
+        QTest::newRow("lead byte before a byte that ends no character")
+            << QByteArray("\xD6"
+                          "1a")
+            << QStringLiteral("\uFFFD1a");
+        QTest::newRow("ascii trail byte") << QByteArray("\xD6"
+                                                        "a")
+                                          << QStringLiteral("\u8B05");
+        QTest::newRow("lead byte at the end dropped")
+            << QByteArray("ab\xD6") << QStringLiteral("ab");
+        QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QStringLiteral("a") + QChar(0) + "b";
+    }
+    void decodeAsTheConverter() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(gbk::decode(bytes), text);
+    }
+
+    void decodeMatchesTheConverterOnAnyBytes() {
+        // Random pages of every mix (mostly ASCII, mostly pairs, raw noise),
+        // whole and fed in pieces cut at random points, against Qt's own
+        // GBK converter.
+        QRandomGenerator rng(20261213);
+        for (int round = 0; round < 300; ++round) {
+            const int highShare = round % 3 == 0 ? 5 : round % 3 == 1 ? 60 : 100;
+            QByteArray bytes(int(rng.bounded(1, 700)), Qt::Uninitialized);
+            for (char& b : bytes)
+                b = char(int(rng.bounded(100)) < highShare ? rng.bounded(0x80, 0x100)
+                                                           : rng.bounded(0x80));
+            QStringDecoder whole("GBK", QStringConverter::Flag::Stateless);
+            const QString expected = whole.decode(bytes);
+            QCOMPARE(gbk::decode(bytes), expected);
+
+            gbk::Decoder pieces;
+            QString got(bytes.size() * 2 + 2, Qt::Uninitialized);
+            QChar* o = got.data();
+            for (qsizetype at = 0; at < bytes.size();) {
+                const qsizetype n = qMin(bytes.size() - at, qsizetype(rng.bounded(1, 40)));
+                o = pieces.appendToBuffer(o, bytes.constData() + at, n);
+                at += n;
+            }
+            got.truncate(o - got.constData());
+            QCOMPARE(got, expected);
+        }
     }
 
     void bytesToText() {
