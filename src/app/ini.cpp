@@ -11,7 +11,6 @@
 #include <QList>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -36,13 +35,6 @@ constexpr int StaleLockMs = 10000;
 // The temporary file a write goes to before it replaces the file. Its name
 // ends in ".tmp" so that one a killed writer left behind is recognised.
 const char* const TempSuffix = ".XXXXXX.tmp";
-
-// One GBK decoder for every name and value read; the file is read on the UI
-// thread only, but a decoder per thread costs nothing.
-QString decodeGbk(const char* data, qsizetype size) {
-    thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
-    return decoder.decode(QByteArrayView(data, size));
-}
 
 // One line of the file. Lines are kept as their raw bytes so that anything
 // the program does not own (comments, foreign sections, bytes that are not
@@ -112,7 +104,7 @@ bool sameName(const QString& a, const QString& b) {
 // Key names are decoded only in the section a write touches: a file grown by
 // use holds many thousands of keys.
 bool isKey(const Line& line, const QString& key) {
-    return sameName(decodeGbk(line.key.constData(), line.key.size()), key);
+    return sameName(gbk::decode(line.key.constData(), line.key.size()), key);
 }
 
 // Index of the first section of that name, or -1. When a file holds the same
@@ -351,7 +343,7 @@ namespace {
 // key by accident.
 QString readValue(const QByteArray& raw) {
     const QByteArray stored = cutGbk(unquote(raw), IniReadCap);
-    const QString v = decodeGbk(stored.constData(), stored.size());
+    const QString v = gbk::decode(stored.constData(), stored.size());
     return v.isNull() ? QStringLiteral("") : v;
 }
 
@@ -424,7 +416,7 @@ QString readIni(const QString& section, const QString& key, const QString& path)
         const char* ke = eq;
         while (ke > b && blank(ke[-1]))
             --ke;
-        if (!sameName(decodeGbk(b, ke - b), key)) continue;
+        if (!sameName(gbk::decode(b, ke - b), key)) continue;
         const char* vb = eq + 1;
         while (vb < e && blank(*vb))
             ++vb;

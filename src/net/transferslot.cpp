@@ -84,7 +84,7 @@ bool TransferSlot::issue(const QString& url, const QString& method, const QByteA
     m_finished = false;
     m_body.clear();
     m_readPos = 0;
-    if (m_textDecoder) m_textDecoder->resetState();
+    m_textDecoder.reset();
 
     m_headerBlock = headerBlock;
     m_redirects = 0;
@@ -187,38 +187,30 @@ qsizetype TransferSlot::skipChunk() {
     return n;
 }
 
-QStringDecoder& TransferSlot::textDecoder() {
-    // Made on first use: twenty-odd slots exist from start-up, most of them
-    // idle for a long while, and opening a GBK converter loads its tables.
-    if (!m_textDecoder) m_textDecoder.emplace("GBK");
-    return *m_textDecoder;
-}
-
 bool TransferSlot::appendChunkText(QString& text) {
     const qsizetype n = qMin(ChunkSize, m_body.size() - m_readPos);
     if (n <= 0) return false;
-    // A GBK byte never gives more than one character, but the decoder asks
-    // for more room than that per call: one chunk's worth of slack is enough.
-    const qsizetype room = textDecoder().requiredSpace(n);
+    const qsizetype room = gbk::Decoder::requiredSpace(n);
     if (text.capacity() < text.size() + room)
         text.reserve(text.size() + (m_body.size() - m_readPos) + room);
     const qsizetype old = text.size();
     text.resize(old + room);
-    QChar* const end = textDecoder().appendToBuffer(
-        text.data() + old, QByteArrayView(m_body.constData() + m_readPos, n));
+    QChar* const end =
+        m_textDecoder.appendToBuffer(text.data() + old, m_body.constData() + m_readPos, n);
     text.resize(end - text.constData());
     m_readPos += n;
     return true;
 }
 
 QString TransferSlot::getChunkText() {
-    // The decoder keeps a lead byte cut off at the end of one chunk for the
-    // next. A chunk that decodes to nothing (a lone lead byte) must not look
-    // like the end of the body while bytes remain.
+    // A chunk that decodes to nothing (a lone lead byte kept for the next)
+    // must not look like the end of the body while bytes remain.
     for (;;) {
         const QByteArray bytes = getChunkBytes();
         if (bytes.isEmpty()) return {};
-        QString text = textDecoder().decode(bytes);
+        QString text(gbk::Decoder::requiredSpace(bytes.size()), Qt::Uninitialized);
+        text.truncate(m_textDecoder.appendToBuffer(text.data(), bytes.constData(), bytes.size()) -
+                      text.constData());
         if (!text.isEmpty()) return text;
     }
 }
