@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPromise>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -284,8 +285,6 @@ void SitePanel::applyChange(QLabel* label, const site::Change& change) {
 }
 
 void SitePanel::runQuery() {
-    // The last query's figures are on file before this one judges against them.
-    m_history.flush();
     m_host->showBalloon(m_snapshotBox, site::SnapshotTitle, site::SnapshotNone);
     for (TextProgressBar* bar : m_bars) {
         bar->setValue(0);
@@ -317,6 +316,9 @@ void SitePanel::runQuery() {
         slot->setTag(r.tag);
     }
     m_transfers = m_awaiting & ~1u;
+    // The last query's figures are on file before this one judges against
+    // them; written while the requests are under way, not before they go out.
+    m_history.flush();
     setTitle(m_searchUrl + QStringLiteral(" 的查询结果"));
     // Last: its wait lets the answers above be shown as they arrive.
     pageRankStep();
@@ -362,8 +364,9 @@ void SitePanel::answerDone(int bit) {
     if (!(m_awaiting & mask)) return;
     m_awaiting &= ~mask;
     if (m_awaiting) return;
-    m_history.flush();
     emit queryFinished();
+    // The figures go on file once the last cell has been painted.
+    QTimer::singleShot(0, this, [this] { m_history.flush(); });
 }
 
 void SitePanel::showChange(QLabel* label, const QString& value, const QString& key,

@@ -58,7 +58,8 @@ public:
     static void applyChange(QLabel* label, const site::Change& change);
 
 signals:
-    // Every answer of the query is shown (or failed) and its figures are on file.
+    // Every answer of the query is shown (or failed); its figures go on file
+    // right after.
     void queryFinished();
 
 private:

@@ -385,13 +385,13 @@ private slots:
         const QStringList links{"bakdulink", "googlelink", "yahoolink", "sougoulink",
                                 "sosolink",  "youdaolink", "binglink"};
         for (int e = 0; e < 7; ++e) {
-            QCOMPARE(ini(s, keys[e]), QStringLiteral(",") + figures[0][e]);
-            QCOMPARE(ini(s, links[e]), QStringLiteral(",") + figures[1][e]);
+            QTRY_COMPARE(ini(s, keys[e]), QStringLiteral(",") + figures[0][e]);
+            QTRY_COMPARE(ini(s, links[e]), QStringLiteral(",") + figures[1][e]);
         }
-        QCOMPARE(ini(s, "ggPR"), QStringLiteral(",6"));
-        QCOMPARE(ini(s, "sougourank"), QStringLiteral(",4"));
-        QCOMPARE(ini(s, "alexa"), QStringLiteral(",50000"));
-        QCOMPARE(ini(s, "chinaRank"), QStringLiteral(",3210"));
+        QTRY_COMPARE(ini(s, "ggPR"), QStringLiteral(",6"));
+        QTRY_COMPARE(ini(s, "sougourank"), QStringLiteral(",4"));
+        QTRY_COMPARE(ini(s, "alexa"), QStringLiteral(",50000"));
+        QTRY_COMPARE(ini(s, "chinaRank"), QStringLiteral(",3210"));
 
         // The snapshot balloon of the Baidu count box.
         QCOMPARE(m_host->lastBalloon.control, panel()->snapshotBox());
@@ -449,16 +449,16 @@ private slots:
             for (int el = 0; el < 2; ++el) {
                 QCOMPARE(cell(e, el)->text(), counts[el][e]);
                 QCOMPARE(cell(e, el + 2)->text(), QStringLiteral("上升:") + counts[el][e]);
-                QCOMPARE(ini(s, keys[el][e]), QStringLiteral(",") + counts[el][e]);
+                QTRY_COMPARE(ini(s, keys[el][e]), QStringLiteral(",") + counts[el][e]);
             }
         QCOMPARE(bar(1)->caption(), QStringLiteral("4"));
         QCOMPARE(bar(2)->caption(), QStringLiteral("6/100"));
         QCOMPARE(bar(3)->caption(), QStringLiteral("86543"));
         QCOMPARE(bar(4)->caption(), QStringLiteral("7654"));
-        QCOMPARE(ini(s, "ggPR"), QStringLiteral(",4"));
-        QCOMPARE(ini(s, "sougourank"), QStringLiteral(",6"));
-        QCOMPARE(ini(s, "alexa"), QStringLiteral(",86543"));
-        QCOMPARE(ini(s, "chinaRank"), QStringLiteral(",7654"));
+        QTRY_COMPARE(ini(s, "ggPR"), QStringLiteral(",4"));
+        QTRY_COMPARE(ini(s, "sougourank"), QStringLiteral(",6"));
+        QTRY_COMPARE(ini(s, "alexa"), QStringLiteral(",86543"));
+        QTRY_COMPARE(ini(s, "chinaRank"), QStringLiteral(",7654"));
         // The home page's own entry is the last dated one, with snapshots before it.
         QCOMPARE(m_host->lastBalloon.control, panel()->snapshotBox());
         QCOMPARE(m_host->lastBalloon.text, QStringLiteral("首页不在第一位\r\n快照日期：2010-1-28"));
@@ -507,11 +507,11 @@ private slots:
             QCOMPARE(textColour(c.label), c.colour);
             QVERIFY2(drawnIn(c.label, c.colour), c.caption);
         }
-        QCOMPARE(ini(s, "baidusite"), QStringLiteral(",2480,2500"));
-        QCOMPARE(ini(s, "youdaosite"), QStringLiteral(",150000000,149000000"));
-        QCOMPARE(ini(s, "alexa"), QStringLiteral(",86543,90000"));
-        QCOMPARE(ini(s, "chinaRank"), QStringLiteral(",7654,7000"));
-        QCOMPARE(ini(s, "ggPR"), QStringLiteral(",4,5"));
+        QTRY_COMPARE(ini(s, "baidusite"), QStringLiteral(",2480,2500"));
+        QTRY_COMPARE(ini(s, "youdaosite"), QStringLiteral(",150000000,149000000"));
+        QTRY_COMPARE(ini(s, "alexa"), QStringLiteral(",86543,90000"));
+        QTRY_COMPARE(ini(s, "chinaRank"), QStringLiteral(",7654,7000"));
+        QTRY_COMPARE(ini(s, "ggPR"), QStringLiteral(",4,5"));
     }
 
     void secondQueryShowsChanges() {
@@ -536,9 +536,9 @@ private slots:
         QCOMPARE(label("lblalexaLast")->text(), QStringLiteral("上升:2000"));
         QCOMPARE(textColour(label("lblalexaLast")), LightRed);
         QCOMPARE(label("lblggLast")->text(), QStringLiteral("没有变化"));
-        QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567,1234560"));
-        QCOMPARE(ini("example.com", "binglink"), QStringLiteral(",88,88"));
-        QCOMPARE(ini("example.com", "alexa"), QStringLiteral(",50000,48000"));
+        QTRY_COMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567,1234560"));
+        QTRY_COMPARE(ini("example.com", "binglink"), QStringLiteral(",88,88"));
+        QTRY_COMPARE(ini("example.com", "alexa"), QStringLiteral(",50000,48000"));
     }
 
     void notFoundAndNoResult() {
@@ -556,13 +556,13 @@ private slots:
 
         QCOMPARE(cell(0, 0)->text(), QStringLiteral("0"));
         QCOMPARE(cell(0, 2)->text(), QStringLiteral("没有变化"));
-        QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",0"));
+        QTRY_COMPARE(ini("example.com", "baidusite"), QStringLiteral(",0"));
         // No count: the snapshot balloon stays as the query set it.
         QCOMPARE(m_host->lastBalloon.text, QStringLiteral("\r\n没有发现快照"));
         QCOMPARE(bar(2)->caption(), QStringLiteral("0"));
         QCOMPARE(cell(3, 1)->text(), QStringLiteral("0"));
-        QCOMPARE(ini("example.com", "sougourank"), QStringLiteral(",0"));
-        QCOMPARE(ini("example.com", "sougoulink"), QStringLiteral(",0"));
+        QTRY_COMPARE(ini("example.com", "sougourank"), QStringLiteral(",0"));
+        QTRY_COMPARE(ini("example.com", "sougoulink"), QStringLiteral(",0"));
 
         QCOMPARE(cell(1, 0)->text(), QStringLiteral("NA"));
         QCOMPARE(cell(1, 2)->text(), QStringLiteral("NA"));
@@ -629,17 +629,18 @@ private slots:
         QCOMPARE(bar(3)->caption(), Pending);
         QCOMPARE(label("lblalexaLast")->text(), QStringLiteral("        "));
         QCOMPARE(m_host->lastBalloon.text, QStringLiteral("\r\n没有发现快照"));
+        // Once one figure is on file, all of the query's are.
+        QTRY_COMPARE(ini("example.com", "bakdulink"), QStringLiteral(",98765"));
         QVERIFY(ini("example.com", "baidusite").isEmpty());
         QVERIFY(ini("example.com", "alexa").isEmpty());
-        QCOMPARE(ini("example.com", "bakdulink"), QStringLiteral(",98765"));
 
         routeAll();
         query(QStringLiteral("example.com"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
         QCOMPARE(cell(0, 0)->text(), QStringLiteral("1234567"));
         QCOMPARE(bar(3)->caption(), QStringLiteral("50000"));
-        QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567"));
-        QCOMPARE(ini("example.com", "alexa"), QStringLiteral(",50000"));
+        QTRY_COMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567"));
+        QTRY_COMPARE(ini("example.com", "alexa"), QStringLiteral(",50000"));
     }
 
     void secondPressCancelsFirst() {
@@ -664,8 +665,8 @@ private slots:
         QCOMPARE(cell(6, 1)->text(), QStringLiteral("88"));
         QCOMPARE(cell(0, 1)->text(), QStringLiteral("98765"));
         QCOMPARE(m_proxy->requestCount(), 34);
-        QCOMPARE(ini("example.com", "binglink"), QStringLiteral(",88"));
-        QCOMPARE(ini("example.com", "bakdulink"), QStringLiteral(",98765"));
+        QTRY_COMPARE(ini("example.com", "binglink"), QStringLiteral(",88"));
+        QTRY_COMPARE(ini("example.com", "bakdulink"), QStringLiteral(",98765"));
     }
 
     void missingComponent() {
