@@ -20,7 +20,8 @@ constexpr char16_t NoChar = 0xFFFD;
 // The character of every single byte and lead/trail pair, and the code of
 // every character, built once on first use. Codes of characters that no code
 // decodes to are asked of the converter the first time they are met and kept.
-// The program's text work runs on the UI thread only.
+// Decoding only reads the tables and may run on any thread once they are
+// built; encoding fills in codes and runs on the UI thread only.
 struct Table {
     std::array<char16_t, 256> single{};
     std::unique_ptr<char16_t[]> pairs{new char16_t[126 * 256]};
