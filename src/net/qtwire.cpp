@@ -64,7 +64,13 @@ public:
 
     QUrl url() const override { return m_reply ? m_reply->url() : QUrl(); }
 
-    QByteArray readAll() override { return m_reply ? m_reply->readAll() : QByteArray(); }
+    QByteArray readAll() override {
+        if (!m_reply) return {};
+        // Asked for exactly what is buffered, the reply hands over its one
+        // buffered block as it is instead of copying it into a new one.
+        const qint64 n = m_reply->bytesAvailable();
+        return n > 0 ? m_reply->read(n) : m_reply->readAll();
+    }
 
     void abort() override {
         disconnectAll();

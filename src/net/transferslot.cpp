@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <cstring>
@@ -82,7 +83,7 @@ bool TransferSlot::issue(const QString& url, const QString& method, const QByteA
     dropReply();
     ++m_generation;
     m_finished = false;
-    m_body.clear();
+    clearBody();
     m_readPos = 0;
     m_textDecoder.reset();
 
@@ -105,7 +106,7 @@ void TransferSlot::send(const QUrl& url, const QByteArray& verb, const QByteArra
         request.headers.append(
             {QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip, deflate")});
 
-    m_body.clear();
+    clearBody();
     m_readPos = 0;
     m_wireBytes = 0;
     m_announcedLength = -1;
@@ -169,34 +170,64 @@ int TransferSlot::httpStatus() const {
     return m_reply ? m_reply->status() : 0;
 }
 
+const QByteArray& TransferSlot::body() const {
+    if (!m_pieces.isEmpty()) {
+        if (m_body.isEmpty() && m_pieces.size() == 1) {
+            m_body = m_pieces.first();
+        } else {
+            m_body.reserve(bodySize());
+            for (const QByteArray& piece : std::as_const(m_pieces))
+                m_body.append(piece);
+        }
+        m_pieces.clear();
+        m_piecesBytes = 0;
+    }
+    return m_body;
+}
+
+void TransferSlot::clearBody() {
+    m_body = QByteArray();
+    m_pieces.clear();
+    m_piecesBytes = 0;
+}
+
+QList<QByteArray> TransferSlot::unreadPieces() const {
+    if (m_readPos == 0 && m_body.isEmpty()) return m_pieces;
+    const QByteArray rest = unreadBody();
+    return rest.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{rest};
+}
+
 QByteArray TransferSlot::getChunkBytes() {
-    if (m_readPos >= m_body.size()) return {};
-    QByteArray chunk = m_body.mid(m_readPos, ChunkSize);
+    const QByteArray& whole = body();
+    if (m_readPos >= whole.size()) return {};
+    QByteArray chunk = whole.mid(m_readPos, ChunkSize);
     m_readPos += chunk.size();
     return chunk;
 }
 
 QByteArray TransferSlot::unreadBody() const {
-    return m_body.mid(m_readPos);
+    return body().mid(m_readPos);
 }
 
 qsizetype TransferSlot::skipChunk() {
-    const qsizetype n = qMin(ChunkSize, m_body.size() - m_readPos);
+    const QByteArray& whole = body();
+    const qsizetype n = qMin(ChunkSize, whole.size() - m_readPos);
     if (n <= 0) return 0;
     m_readPos += n;
     return n;
 }
 
 bool TransferSlot::appendChunkText(QString& text) {
-    const qsizetype n = qMin(ChunkSize, m_body.size() - m_readPos);
+    const QByteArray& whole = body();
+    const qsizetype n = qMin(ChunkSize, whole.size() - m_readPos);
     if (n <= 0) return false;
     const qsizetype room = gbk::Decoder::requiredSpace(n);
     if (text.capacity() < text.size() + room)
-        text.reserve(text.size() + (m_body.size() - m_readPos) + room);
+        text.reserve(text.size() + (whole.size() - m_readPos) + room);
     const qsizetype old = text.size();
     text.resize(old + room);
     QChar* const end =
-        m_textDecoder.appendToBuffer(text.data() + old, m_body.constData() + m_readPos, n);
+        m_textDecoder.appendToBuffer(text.data() + old, whole.constData() + m_readPos, n);
     text.resize(end - text.constData());
     m_readPos += n;
     return true;
@@ -262,7 +293,7 @@ void TransferSlot::onFinished() {
 
     m_deadline.stop();
     m_finished = true;
-    if (!answered) m_body = QByteArray();
+    if (!answered) clearBody();
     m_readPos = 0;
     // A handler may cancel, reissue or even delete this slot: touch nothing after.
     emit stateChanged(m_index, answered ? StateCompleted : StateError);
@@ -282,16 +313,7 @@ void TransferSlot::onMetaData() {
     if (!hasBody(m_requestVerb, status)) return;
     if (!m_inflater->isIdentity()) return;
     // A body announced beyond the cap is not waited for.
-    if (m_announcedLength > m_maxBodyBytes) {
-        fail();
-        return;
-    }
-    // Room for the whole body at once: it is then copied once as it arrives
-    // instead of again at every doubling. Only what a page may take is set
-    // aside on the server's word; a longer download grows as it comes.
-    constexpr qint64 MaxReservedBytes = 32 * 1024 * 1024;
-    if (m_announcedLength > 0 && m_wireBytes == 0)
-        m_body.reserve(qMin(m_announcedLength, MaxReservedBytes));
+    if (m_announcedLength > m_maxBodyBytes) fail();
 }
 
 void TransferSlot::onReadyRead() {
@@ -304,6 +326,16 @@ void TransferSlot::onReadyRead() {
     if (data.isEmpty()) return;
     m_wireBytes += data.size();
     if (m_bodyFailed) return;
+    if (m_inflater->isIdentity()) {
+        // Kept as handed over: the window's thread copies nothing here.
+        if (bodySize() + data.size() > m_maxBodyBytes) {
+            fail();
+            return;
+        }
+        m_pieces.append(data);
+        m_piecesBytes += data.size();
+        return;
+    }
     switch (m_inflater->feed(data, m_body, m_maxBodyBytes)) {
     case Inflater::Result::Ok:
     case Inflater::Result::Done:
@@ -314,7 +346,7 @@ void TransferSlot::onReadyRead() {
         const int status = reply->status();
         if (status >= 300 && status < 400) {
             m_bodyFailed = true;
-            m_body = QByteArray();
+            clearBody();
         } else {
             fail();
         }
@@ -332,7 +364,7 @@ void TransferSlot::fail() {
     m_deadline.stop();
     m_reply->abort();
     m_finished = true;
-    m_body = QByteArray();
+    clearBody();
     m_readPos = 0;
     // A handler may cancel, reissue or even delete this slot: touch nothing after.
     emit stateChanged(m_index, StateError);
@@ -424,6 +456,53 @@ QByteArray collectOneChunk(TransferSlot* slot) {
 QString utf8ToText(const QByteArray& bytes) {
     if (bytes.isEmpty()) return {};
     return QString::fromUtf8(bytes);
+}
+
+QString utf8ToText(const QList<QByteArray>& pieces) {
+    if (pieces.size() <= 1) return pieces.isEmpty() ? QString() : utf8ToText(pieces.first());
+    qsizetype size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    if (size == 0) return {};
+    // Between two ASCII bytes the decoder is always at the start of a
+    // character with nothing pending, whatever came before: the bytes are
+    // decoded in runs cut only there, each straight into the text. What
+    // follows a piece's last such cut waits for the next piece. Only the
+    // first run can start with a byte-order mark, dropped as fromUtf8 drops it.
+    auto ascii = [](char c) { return uchar(c) < 0x80; };
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // Never more UTF-16 units than bytes, plus the decoder's own slack.
+    QString out(decoder.requiredSpace(size), Qt::Uninitialized);
+    QChar* end = out.data();
+    QByteArray pending;
+    for (const QByteArray& piece : pieces) {
+        const char* const d = piece.constData();
+        const qsizetype n = piece.size();
+        auto cutAt = [&](qsizetype i) {
+            return ascii(d[i]) &&
+                   (i > 0 ? ascii(d[i - 1]) : !pending.isEmpty() && ascii(pending.back()));
+        };
+        qsizetype last = n - 1;
+        while (last >= 0 && !cutAt(last))
+            --last;
+        if (last < 0) {
+            pending.append(d, n);
+            continue;
+        }
+        qsizetype first = 0;
+        if (!pending.isEmpty()) {
+            while (!cutAt(first))
+                ++first;
+            pending.append(d, first);
+            end = decoder.appendToBuffer(end, pending);
+            pending.clear();
+        }
+        end = decoder.appendToBuffer(end, QByteArrayView(d + first, last - first));
+        pending.append(d + last, n - last);
+    }
+    end = decoder.appendToBuffer(end, pending);
+    out.truncate(end - out.constData());
+    return out;
 }
 
 namespace {

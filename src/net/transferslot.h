@@ -79,6 +79,10 @@ public:
     QByteArray unreadBody() const;
     qsizetype skipChunk();
     bool appendChunkText(QString& text);
+    // The same unread part as unreadBody(), as the pieces the HTTP stack
+    // handed over when nothing has been read yet: a reader that can take them
+    // one after the other spares joining them into one block.
+    QList<QByteArray> unreadPieces() const;
 
     // Transfer time-out: a transfer that receives nothing for this long ends in
     // state 11. It counts from the last data seen, not from the start, so a large
@@ -128,7 +132,15 @@ private:
     quint64 m_sent = 0;
     bool m_failPending = false; // no HTTP stack: state 11 is on its way
     bool m_finished = false;
-    QByteArray m_body;
+    // The body: a plain one is kept as the pieces the stack handed over (no
+    // copy while the transfer runs) and joined into m_body only when a reader
+    // asks for it whole; a decompressed one is written to m_body directly.
+    mutable QList<QByteArray> m_pieces;
+    mutable QByteArray m_body;
+    mutable qsizetype m_piecesBytes = 0;
+    const QByteArray& body() const;
+    qsizetype bodySize() const { return m_body.size() + m_piecesBytes; }
+    void clearBody();
     qsizetype m_readPos = 0;
     gbk::Decoder m_textDecoder; // keeps a lead byte cut off at a chunk's end
     QTimer m_timer;
@@ -186,6 +198,8 @@ QByteArray collectOneChunk(TransferSlot* slot);
 
 // Decoding.
 QString utf8ToText(const QByteArray& bytes);
+// The bytes given as pieces one after the other, decoded as if joined.
+QString utf8ToText(const QList<QByteArray>& pieces);
 // The bytes as UTF-8, lower-cased; when that text (with every " " removed if
 // ignoreSpacesInProbe) holds "charset=gbk" or "charset=gb2312", the bytes as
 // GBK, lower-cased, instead. *wasGbk tells which was taken.

@@ -208,6 +208,20 @@ QString decode(const QByteArray& bytes) {
     return decode(bytes.constData(), bytes.size());
 }
 
+QString decode(const QList<QByteArray>& pieces) {
+    if (pieces.size() == 1) return decode(pieces.first());
+    qsizetype size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    QString out(Decoder::requiredSpace(size), Qt::Uninitialized);
+    Decoder d;
+    QChar* end = out.data();
+    for (const QByteArray& piece : pieces)
+        end = d.appendToBuffer(end, piece.constData(), piece.size());
+    out.truncate(end - out.constData());
+    return out;
+}
+
 qint16 code(QChar ch) {
     return codeOf(QString(ch));
 }

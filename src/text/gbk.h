@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // Text is held as Unicode; wherever it becomes bytes or character codes it goes
@@ -16,6 +17,8 @@ QByteArray encode(const QString& text);
 // read on its own; an unfinished character at the very end is dropped.
 QString decode(const QByteArray& bytes);
 QString decode(const char* data, qsizetype size);
+// The bytes given as pieces one after the other, decoded as if joined.
+QString decode(const QList<QByteArray>& pieces);
 
 // The same decode a piece at a time: a lead byte that ends one piece is kept
 // for the next. Never more characters than bytes, plus the one kept.

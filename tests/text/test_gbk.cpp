@@ -105,16 +105,19 @@ private slots:
             const QString expected = whole.decode(bytes);
             QCOMPARE(gbk::decode(bytes), expected);
 
-            gbk::Decoder pieces;
+            gbk::Decoder decoder;
+            QList<QByteArray> pieces;
             QString got(bytes.size() * 2 + 2, Qt::Uninitialized);
             QChar* o = got.data();
             for (qsizetype at = 0; at < bytes.size();) {
                 const qsizetype n = qMin(bytes.size() - at, qsizetype(rng.bounded(1, 40)));
-                o = pieces.appendToBuffer(o, bytes.constData() + at, n);
+                o = decoder.appendToBuffer(o, bytes.constData() + at, n);
+                pieces.append(bytes.mid(at, n));
                 at += n;
             }
             got.truncate(o - got.constData());
             QCOMPARE(got, expected);
+            QCOMPARE(gbk::decode(pieces), expected);
         }
     }
 
