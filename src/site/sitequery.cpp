@@ -51,13 +51,15 @@ const FigureInfo* figureInfo(const QString& key) {
     return nullptr;
 }
 
-QByteArray slotBytes(int slot, net::TransferSlot* transfer) {
+QList<QByteArray> slotBytes(int slot, net::TransferSlot* transfer) {
+    if (!transfer) return {};
     const SiteSlot* entry = siteSlot(slot);
-    if (entry && entry->decoding == Decoding::Utf8FirstChunk) return net::collectOneChunk(transfer);
-    return transfer ? transfer->unreadBody() : QByteArray();
+    if (entry && entry->decoding == Decoding::Utf8FirstChunk)
+        return {net::collectOneChunk(transfer)};
+    return transfer->unreadPieces();
 }
 
-QString decodeSlotBytes(int slot, const QByteArray& bytes) {
+QString decodeSlotBytes(int slot, const QList<QByteArray>& bytes) {
     const SiteSlot* entry = siteSlot(slot);
     if (entry && entry->decoding == Decoding::Gbk) return gbk::decode(bytes);
     return net::utf8ToText(bytes);
@@ -115,7 +117,7 @@ QVector<SlotFigure> slotFigures(int slot, QString body, const QString& searchUrl
     return out;
 }
 
-SlotAnswer readSlotAnswer(int slot, const QByteArray& bytes, const QString& searchUrl) {
+SlotAnswer readSlotAnswer(int slot, const QList<QByteArray>& bytes, const QString& searchUrl) {
     SlotAnswer a;
     a.figures = slotFigures(slot, decodeSlotBytes(slot, bytes), searchUrl, &a.snapshot);
     return a;

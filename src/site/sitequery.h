@@ -39,10 +39,10 @@ const QVector<FigureInfo>& figureTable();
 const FigureInfo* figureInfo(const QString& key);
 
 // The bytes of a completed site slot that its slot table entry reads: the
-// whole body, or only its first chunk.
-QByteArray slotBytes(int slot, net::TransferSlot* transfer);
+// whole body, or only its first chunk; in the pieces they came in.
+QList<QByteArray> slotBytes(int slot, net::TransferSlot* transfer);
 // Those bytes decoded as the entry says.
-QString decodeSlotBytes(int slot, const QByteArray& bytes);
+QString decodeSlotBytes(int slot, const QList<QByteArray>& bytes);
 
 // One figure as an answer gives it.
 struct SlotFigure {
@@ -66,7 +66,7 @@ struct SlotAnswer {
     QVector<SlotFigure> figures;
     Snapshot snapshot;
 };
-SlotAnswer readSlotAnswer(int slot, const QByteArray& bytes, const QString& searchUrl);
+SlotAnswer readSlotAnswer(int slot, const QList<QByteArray>& bytes, const QString& searchUrl);
 
 // The address the PageRank is asked for: searchUrl with "http://" in front
 // unless it starts with it (any case).
