@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <cstring>
@@ -456,53 +455,6 @@ QByteArray collectOneChunk(TransferSlot* slot) {
 QString utf8ToText(const QByteArray& bytes) {
     if (bytes.isEmpty()) return {};
     return QString::fromUtf8(bytes);
-}
-
-QString utf8ToText(const QList<QByteArray>& pieces) {
-    if (pieces.size() <= 1) return pieces.isEmpty() ? QString() : utf8ToText(pieces.first());
-    qsizetype size = 0;
-    for (const QByteArray& piece : pieces)
-        size += piece.size();
-    if (size == 0) return {};
-    // Between two ASCII bytes the decoder is always at the start of a
-    // character with nothing pending, whatever came before: the bytes are
-    // decoded in runs cut only there, each straight into the text. What
-    // follows a piece's last such cut waits for the next piece. Only the
-    // first run can start with a byte-order mark, dropped as fromUtf8 drops it.
-    auto ascii = [](char c) { return uchar(c) < 0x80; };
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    // Never more UTF-16 units than bytes, plus the decoder's own slack.
-    QString out(decoder.requiredSpace(size), Qt::Uninitialized);
-    QChar* end = out.data();
-    QByteArray pending;
-    for (const QByteArray& piece : pieces) {
-        const char* const d = piece.constData();
-        const qsizetype n = piece.size();
-        auto cutAt = [&](qsizetype i) {
-            return ascii(d[i]) &&
-                   (i > 0 ? ascii(d[i - 1]) : !pending.isEmpty() && ascii(pending.back()));
-        };
-        qsizetype last = n - 1;
-        while (last >= 0 && !cutAt(last))
-            --last;
-        if (last < 0) {
-            pending.append(d, n);
-            continue;
-        }
-        qsizetype first = 0;
-        if (!pending.isEmpty()) {
-            while (!cutAt(first))
-                ++first;
-            pending.append(d, first);
-            end = decoder.appendToBuffer(end, pending);
-            pending.clear();
-        }
-        end = decoder.appendToBuffer(end, QByteArrayView(d + first, last - first));
-        pending.append(d + last, n - last);
-    }
-    end = decoder.appendToBuffer(end, pending);
-    out.truncate(end - out.constData());
-    return out;
 }
 
 namespace {

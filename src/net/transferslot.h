@@ -198,8 +198,6 @@ QByteArray collectOneChunk(TransferSlot* slot);
 
 // Decoding.
 QString utf8ToText(const QByteArray& bytes);
-// The bytes given as pieces one after the other, decoded as if joined.
-QString utf8ToText(const QList<QByteArray>& pieces);
 // The bytes as UTF-8, lower-cased; when that text (with every " " removed if
 // ignoreSpacesInProbe) holds "charset=gbk" or "charset=gb2312", the bytes as
 // GBK, lower-cased, instead. *wasGbk tells which was taken.

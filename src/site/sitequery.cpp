@@ -62,7 +62,9 @@ QList<QByteArray> slotBytes(int slot, net::TransferSlot* transfer) {
 QString decodeSlotBytes(int slot, const QList<QByteArray>& bytes) {
     const SiteSlot* entry = siteSlot(slot);
     if (entry && entry->decoding == Decoding::Gbk) return gbk::decode(bytes);
-    return net::utf8ToText(bytes);
+    // Qt's UTF-8 decode of one block is faster than its decoder fed piece
+    // by piece, by more than the joining costs.
+    return net::utf8ToText(bytes.size() == 1 ? bytes.first() : bytes.join());
 }
 
 namespace {

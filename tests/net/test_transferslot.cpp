@@ -85,7 +85,6 @@ private slots:
     void pageTextFollowsTheRule_data();
     void pageTextFollowsTheRule();
     void emptyBodyOnEveryReader();
-    void utf8PiecesReadAsJoined();
 
 private:
     std::unique_ptr<FixtureProxy> proxy;
@@ -724,32 +723,8 @@ void TestTransferSlot::pageTextFollowsTheRule() {
     if (pages.size() > 1) QVERIFY(gbkPages > 0); // the cases reach both branches
 }
 
-void TestTransferSlot::utf8PiecesReadAsJoined() {
-    // Pages of every mix (ASCII, Chinese, broken and cut-off sequences, a
-    // byte-order mark in front), cut into pieces at random points, against
-    // the decode of the joined bytes.
-    const QByteArray parts[] = {
-        "<p>",  "a",    "\xE4\xB8\xAD", "\xE6\x96\x87 ", "\xF0\x9F\x98\x80", "\xE4\xB8",
-        "\xB8", "\xC3", "\xFF",         "\r\n",          "\xEF\xBB\xBF",     "ab"};
-    QRandomGenerator rng(20261213);
-    for (int round = 0; round < 400; ++round) {
-        QByteArray bytes = round % 5 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-        const int count = int(rng.bounded(1, 200));
-        for (int i = 0; i < count; ++i)
-            bytes += parts[rng.bounded(int(std::size(parts)))];
-        QList<QByteArray> pieces;
-        for (qsizetype at = 0; at < bytes.size();) {
-            const qsizetype n = qMin(bytes.size() - at, qsizetype(rng.bounded(1, 30)));
-            pieces.append(bytes.mid(at, n));
-            at += n;
-        }
-        QCOMPARE(net::utf8ToText(pieces), QString::fromUtf8(bytes));
-    }
-}
-
 void TestTransferSlot::emptyBodyOnEveryReader() {
     QCOMPARE(net::utf8ToText(QByteArray()), QString());
-    QCOMPARE(net::utf8ToText(QList<QByteArray>()), QString());
     QCOMPARE(net::pageText({}, true), QString());
     QCOMPARE(net::pageText({}, false), QString());
 
