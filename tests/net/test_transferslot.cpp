@@ -112,13 +112,18 @@ void TestTransferSlot::bodyArrivingInPieces_data() {
     QTest::newRow("bytes, no yield") << "bytesNoYield";
     QTest::newRow("gbk text") << "text";
     QTest::newRow("pieces, then bytes") << "pieces";
+    // Pieces larger than a chunk: the first chunks are cut from the first
+    // piece, the rest from the joined body.
+    QTest::newRow("chunks of large pieces") << "chunks";
 }
 
 void TestTransferSlot::bodyArrivingInPieces() {
     QFETCH(QString, reader);
     const QByteArray body = bigGbkBody();
     QVERIFY(uchar(body[TransferSlot::ChunkSize - 1]) >= 0x81); // split character
-    proxy->route("www.baidu.com", "/big", Reply::inPieces(body, 1000, 1));
+    proxy->route("www.baidu.com", "/big",
+                 reader == "chunks" ? Reply::inPieces(body, 40000, 20)
+                                    : Reply::inPieces(body, 1000, 1));
 
     TransferSlot slot(3);
     QSignalSpy spy(&slot, &TransferSlot::stateChanged);
@@ -130,7 +135,15 @@ void TestTransferSlot::bodyArrivingInPieces() {
 
     if (reader == "bytes")
         QCOMPARE(net::collectBytes(&slot), body);
-    else if (reader == "bytesNoYield")
+    else if (reader == "chunks") {
+        QByteArray read;
+        for (QByteArray chunk = slot.getChunkBytes(); !chunk.isEmpty();
+             chunk = slot.getChunkBytes()) {
+            QVERIFY(chunk.size() <= TransferSlot::ChunkSize);
+            read += chunk;
+        }
+        QCOMPARE(read, body);
+    } else if (reader == "bytesNoYield")
         QCOMPARE(net::collectBytes(&slot, false), body);
     else if (reader == "pieces") {
         // The body as the stack handed it over, not joined; reading them
