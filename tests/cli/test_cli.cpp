@@ -254,7 +254,8 @@ private slots:
         }
         for (const QString& key : RankKeys + SiteKeys + LinkKeys) {
             const QString f = storedFigure(shown.value(key));
-            QCOMPARE(ini("Example.com", key), QStringLiteral(",%1,%1").arg(f));
+            // The panel writes the figures right after its last cell.
+            QTRY_COMPARE(ini("Example.com", key), QStringLiteral(",%1,%1").arg(f));
         }
     }
 
