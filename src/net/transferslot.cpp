@@ -246,9 +246,7 @@ QString TransferSlot::getChunkText() {
     for (;;) {
         const QByteArray bytes = getChunkBytes();
         if (bytes.isEmpty()) return {};
-        QString text(gbk::Decoder::requiredSpace(bytes.size()), Qt::Uninitialized);
-        text.truncate(m_textDecoder.appendToBuffer(text.data(), bytes.constData(), bytes.size()) -
-                      text.constData());
+        QString text = m_textDecoder.decode(bytes.constData(), bytes.size());
         if (!text.isEmpty()) return text;
     }
 }

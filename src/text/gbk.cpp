@@ -4,7 +4,6 @@
 #include <QStringEncoder>
 
 #include <array>
-#include <cstring>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -196,12 +195,14 @@ QChar* Decoder::appendToBuffer(QChar* out, const char* data, qsizetype size) {
     return reinterpret_cast<QChar*>(o);
 }
 
-QString decode(const char* data, qsizetype size) {
-    QString out(Decoder::requiredSpace(size), Qt::Uninitialized);
-    Decoder d;
-    const QChar* const end = d.appendToBuffer(out.data(), data, size);
-    out.truncate(end - out.constData());
+QString Decoder::decode(const char* data, qsizetype size) {
+    QString out(requiredSpace(size), Qt::Uninitialized);
+    out.truncate(appendToBuffer(out.data(), data, size) - out.constData());
     return out;
+}
+
+QString decode(const char* data, qsizetype size) {
+    return Decoder().decode(data, size);
 }
 
 QString decode(const QByteArray& bytes) {

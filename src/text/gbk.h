@@ -28,6 +28,8 @@ public:
     static qsizetype requiredSpace(qsizetype size) { return size + 1; }
     // Decodes size bytes to out; returns the end of what was written.
     QChar* appendToBuffer(QChar* out, const char* data, qsizetype size);
+    // The same, to a text of its own.
+    QString decode(const char* data, qsizetype size);
     // Forgets a lead byte kept from the last piece.
     void reset() { m_lead = 0; }
 
