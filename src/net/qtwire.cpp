@@ -15,6 +15,8 @@ namespace {
 
 class QtWireReply final : public net::WireReply {
 public:
+    static constexpr qint64 BlockBytes = 64 * 1024;
+
     QtWireReply(QNetworkReply* reply, const net::WireEvents& events) : m_reply(reply) {
         // Read as it arrives, so that the manager holds little.
         reply->setReadBufferSize(1024 * 1024);
@@ -64,12 +66,18 @@ public:
 
     QUrl url() const override { return m_reply ? m_reply->url() : QUrl(); }
 
-    QByteArray readAll() override {
+    QByteArray readSome() override {
         if (!m_reply) return {};
-        // Asked for exactly what is buffered, the reply hands over its one
-        // buffered block as it is instead of copying it into a new one.
         const qint64 n = m_reply->bytesAvailable();
-        return n > 0 ? m_reply->read(n) : m_reply->readAll();
+        if (n <= 0) return m_reply->readAll();
+        // The reply holds the blocks its HTTP thread read off the connection,
+        // as many as came while this thread was busy. Asked for exactly the
+        // size of the first, it hands that block over as it is; asked for
+        // more, it copies them all into a new one. While data keeps coming
+        // the blocks are the connection's read buffer, 64 KiB each, so that
+        // much is asked for at a time (a shorter block and the next are
+        // copied: the bytes are the same either way).
+        return m_reply->read(qMin(n, BlockBytes));
     }
 
     void abort() override {

@@ -326,41 +326,47 @@ void TransferSlot::onReadyRead() {
     if (!reply || m_finished) return;
     if (!m_inflater) m_inflater = std::make_unique<Inflater>(reply->rawHeader("Content-Encoding"));
     // Always drained: the manager stops reading the connection while its
-    // buffer is full.
-    const QByteArray data = reply->readAll();
-    if (data.isEmpty()) return;
+    // buffer is full. Block by block, as the stack hands them over.
+    for (;;) {
+        const QByteArray data = reply->readSome();
+        if (data.isEmpty() || !takeData(data)) return;
+    }
+}
+
+bool TransferSlot::takeData(const QByteArray& data) {
     m_wireBytes += data.size();
-    if (m_bodyFailed) return;
+    if (m_bodyFailed) return true;
     if (m_inflater->isIdentity()) {
         // Kept as handed over: the window's thread copies nothing here.
         if (bodySize() + data.size() > m_maxBodyBytes) {
             fail();
-            return;
+            return false;
         }
         m_pieces.append(data);
         m_piecesBytes += data.size();
-        return;
+        return true;
     }
     switch (m_inflater->feed(data, m_body, m_maxBodyBytes)) {
     case Inflater::Result::Ok:
     case Inflater::Result::Done:
-        break;
+        return true;
     case Inflater::Result::Failed: {
         // The body of a redirect is never read, so a broken one does not
         // matter; any other ends here.
-        const int status = reply->status();
+        const int status = m_reply->status();
         if (status >= 300 && status < 400) {
             m_bodyFailed = true;
             clearBody();
-        } else {
-            fail();
+            return true;
         }
-        break;
+        fail();
+        return false;
     }
     case Inflater::Result::OverLimit:
         fail();
-        break;
+        return false;
     }
+    return true;
 }
 
 void TransferSlot::fail() {

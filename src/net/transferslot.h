@@ -119,6 +119,9 @@ private:
     void failLater();
     void onMetaData();
     void onReadyRead();
+    // One block of the body as it came; false when it ended the transfer
+    // (the slot may be gone then).
+    bool takeData(const QByteArray& data);
     void onFinished();
     void onTimeout();
     // Ends the running transfer in state 11, its body given back.

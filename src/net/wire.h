@@ -30,7 +30,7 @@ struct WireRequest {
 // the reply it belongs to; it then hears nothing more of it.
 struct WireEvents {
     std::function<void()> metaData;  // the status line and headers came
-    std::function<void()> readyRead; // body bytes wait in readAll()
+    std::function<void()> readyRead; // body bytes wait in readSome()
     std::function<void()> finished;  // the transfer ended, whichever way
     std::function<void()> progress;  // any sign of life
 };
@@ -49,8 +49,9 @@ public:
     virtual QByteArray rawHeader(const QByteArray& name) const = 0;
     // The address the request went to.
     virtual QUrl url() const = 0;
-    // The body bytes received since the last call, as sent (not decoded).
-    virtual QByteArray readAll() = 0;
+    // The next block of the body bytes received, as sent (not decoded);
+    // empty when none wait. Read until empty to take all that came.
+    virtual QByteArray readSome() = 0;
     // Stops the transfer at once; no event follows. Status and headers of
     // what came stay readable.
     virtual void abort() = 0;
