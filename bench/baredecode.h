@@ -15,4 +15,10 @@ inline QString bareGbkDecode(const QByteArray& bytes) {
     return decoder.decode(bytes);
 }
 
+// The same for UTF-8 pages: Qt's own decode (the program reads well-formed
+// UTF-8 with a faster loop of its own).
+inline QString bareUtf8Decode(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes);
+}
+
 } // namespace bench

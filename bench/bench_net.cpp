@@ -3,6 +3,7 @@
 //    converter, see baredecode.h), the floor.
 //  - BM_OwnGbkDecode: the program's GBK decode of the same page, for
 //    comparison.
+//  - BM_Utf8Decode / BM_OwnUtf8Decode: the same two for a 1 MB UTF-8 page.
 //  - BM_PageText: pageText on the same page (the charset probe finds
 //    "charset=gb2312" in its META tag), with and without ignoring spaces.
 //    Goal: within 1.3 x BM_GbkDecode.
@@ -15,6 +16,7 @@
 #include "net/transferslot.h"
 #include "ratios.h"
 #include "text/gbk.h"
+#include "text/utf8.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,8 +55,15 @@ const QByteArray& gbkPage() {
 }
 
 const QByteArray& utf8Page() {
-    static const QByteArray page =
-        pageSource(QStringLiteral("<meta charset=\"utf-8\">")).toUtf8().left(1024 * 1024);
+    static const QByteArray page = [] {
+        QByteArray b = pageSource(QStringLiteral("<meta charset=\"utf-8\">")).toUtf8();
+        b.truncate(1024 * 1024);
+        // Whole characters only, as a page comes.
+        while (!b.isEmpty() && (uchar(b.back()) & 0xC0) == 0x80)
+            b.chop(1);
+        if (!b.isEmpty() && uchar(b.back()) >= 0xC0) b.chop(1);
+        return b;
+    }();
     return page;
 }
 
@@ -69,6 +78,20 @@ void BM_OwnGbkDecode(benchmark::State& state) {
     const QByteArray& page = gbkPage();
     for (auto _ : state)
         benchmark::DoNotOptimize(gbk::decode(page));
+    state.SetBytesProcessed(state.iterations() * page.size());
+}
+
+void BM_Utf8Decode(benchmark::State& state) {
+    const QByteArray& page = utf8Page();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::bareUtf8Decode(page));
+    state.SetBytesProcessed(state.iterations() * page.size());
+}
+
+void BM_OwnUtf8Decode(benchmark::State& state) {
+    const QByteArray& page = utf8Page();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(utf8::decode(page));
     state.SetBytesProcessed(state.iterations() * page.size());
 }
 
@@ -170,6 +193,8 @@ void BM_HugeBody(benchmark::State& state) {
 
 BENCHMARK(BM_GbkDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnGbkDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnUtf8Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageTextUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HugeBody)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -180,5 +205,6 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"pageText / GBK decode", "BM_PageText/0", "BM_GbkDecode", 1.3},
          {"pageText, spaces ignored / GBK decode", "BM_PageText/1", "BM_GbkDecode", 1.3},
-         {"own GBK decode / bare GBK decode", "BM_OwnGbkDecode", "BM_GbkDecode", 0}});
+         {"own GBK decode / bare GBK decode", "BM_OwnGbkDecode", "BM_GbkDecode", 0},
+         {"own UTF-8 decode / bare UTF-8 decode", "BM_OwnUtf8Decode", "BM_Utf8Decode", 0}});
 }

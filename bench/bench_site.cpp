@@ -11,7 +11,7 @@
 //    and proxy, their bodies left unread: what moving the pages costs before
 //    the program does anything with them. A reference, no goal.
 //  - BM_Decode / BM_Parse /<kind>/<slot>: a bare decode of a 1 MB page in the
-//    slot's encoding (GBK by Qt's own converter, see baredecode.h), and the
+//    slot's encoding (by Qt's own converters, see baredecode.h), and the
 //    slot's parse on the decoded text; kind 0 is a
 //    realistic result page (figure near the top, result blocks after it),
 //    kind 1 an adversarial one (a near-match in every block, no match).
@@ -171,7 +171,7 @@ QByteArray page(int slot, qsizetype bytes, bool adversarial) {
 }
 
 QString decode(int slot, const QByteArray& bytes) {
-    return gbkSlot(slot) ? bench::bareGbkDecode(bytes) : net::utf8ToText(bytes);
+    return gbkSlot(slot) ? bench::bareGbkDecode(bytes) : bench::bareUtf8Decode(bytes);
 }
 
 // What the panel runs on the answer of slot.

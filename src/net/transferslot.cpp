@@ -4,6 +4,7 @@
 #include "net/wire.h"
 #include "text/gbk.h"
 #include "text/lowercase.h"
+#include "text/utf8.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -465,8 +466,7 @@ QByteArray collectOneChunk(TransferSlot* slot) {
 }
 
 QString utf8ToText(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return {};
-    return QString::fromUtf8(bytes);
+    return utf8::decode(bytes);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "site/requests.h"
 #include "site/slottable.h"
 #include "text/gbk.h"
+#include "text/utf8.h"
 
 #include <QPointer>
 #include <cmath>
@@ -62,9 +63,7 @@ QList<QByteArray> slotBytes(int slot, net::TransferSlot* transfer) {
 QString decodeSlotBytes(int slot, const QList<QByteArray>& bytes) {
     const SiteSlot* entry = siteSlot(slot);
     if (entry && entry->decoding == Decoding::Gbk) return gbk::decode(bytes);
-    // Qt's UTF-8 decode of one block is faster than its decoder fed piece
-    // by piece, by more than the joining costs.
-    return net::utf8ToText(bytes.size() == 1 ? bytes.first() : bytes.join());
+    return utf8::decode(bytes);
 }
 
 namespace {
