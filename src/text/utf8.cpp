@@ -80,8 +80,8 @@ Step run(const uchar*& pp, const uchar* const end, char16_t*& oo) {
                     step = Step::Odd;
                     goto out;
                 }
-                const char32_t c = (char32_t(b & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) |
-                                   char32_t(b2 & 0x3F);
+                const char32_t c =
+                    (char32_t(b & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | char32_t(b2 & 0x3F);
                 // Overlong, a surrogate or a noncharacter.
                 if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || isNonCharacter(c)) {
                     step = Step::Odd;

@@ -39,23 +39,33 @@ private slots:
     void asQtReadsIt_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("ascii") << QByteArray("<a href=\"x\">plain text of more than sixteen bytes</a>");
-        QTest::newRow("chinese") << QStringLiteral("找到相关网页约1,234,567篇，用时0.001秒").toUtf8();
-        QTest::newRow("two, three and four bytes")
-            << QStringLiteral("é ß Ω 中文 😀 𝄞 end").toUtf8();
+        QTest::newRow("ascii") << QByteArray(
+            "<a href=\"x\">plain text of more than sixteen bytes</a>");
+        QTest::newRow("chinese")
+            << QStringLiteral("找到相关网页约1,234,567篇，用时0.001秒").toUtf8();
+        QTest::newRow("two, three and four bytes") << QStringLiteral("é ß Ω 中文 😀 𝄞 end").toUtf8();
         QTest::newRow("byte order mark up front") << QByteArray("\xEF\xBB\xBF<html>");
         QTest::newRow("byte order mark inside") << QByteArray("<html>\xEF\xBB\xBF</html>");
         QTest::newRow("cut off at the end") << QByteArray("abc\xE4\xB8");
         QTest::newRow("lone continuation byte") << QByteArray("abc\x80xyz");
-        QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF" "b");
-        QTest::newRow("overlong three bytes") << QByteArray("a\xE0\x80\xAF" "b");
-        QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80" "b");
-        QTest::newRow("noncharacter U+FFFE") << QByteArray("a\xEF\xBF\xBE" "b");
-        QTest::newRow("noncharacter U+FDD0") << QByteArray("a\xEF\xB7\x90" "b");
-        QTest::newRow("last code point") << QByteArray("a\xF4\x8F\xBF\xBD" "b");
-        QTest::newRow("beyond the last code point") << QByteArray("a\xF4\x90\x80\x80" "b");
-        QTest::newRow("F5 and FF") << QByteArray("a\xF5\x80\xFF" "b");
-        QTest::newRow("lead byte before ASCII") << QByteArray("a\xE4" "bc");
+        QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF"
+                                                      "b");
+        QTest::newRow("overlong three bytes") << QByteArray("a\xE0\x80\xAF"
+                                                            "b");
+        QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80"
+                                                 "b");
+        QTest::newRow("noncharacter U+FFFE") << QByteArray("a\xEF\xBF\xBE"
+                                                           "b");
+        QTest::newRow("noncharacter U+FDD0") << QByteArray("a\xEF\xB7\x90"
+                                                           "b");
+        QTest::newRow("last code point") << QByteArray("a\xF4\x8F\xBF\xBD"
+                                                       "b");
+        QTest::newRow("beyond the last code point") << QByteArray("a\xF4\x90\x80\x80"
+                                                                  "b");
+        QTest::newRow("F5 and FF") << QByteArray("a\xF5\x80\xFF"
+                                                 "b");
+        QTest::newRow("lead byte before ASCII") << QByteArray("a\xE4"
+                                                              "bc");
         QTest::newRow("NUL bytes") << QByteArray("a\0b\0\xE4\xB8\xAD", 7);
     }
     void asQtReadsIt() {
@@ -77,9 +87,14 @@ private slots:
             QString text;
             const int chars = int(rng.bounded(0, 400));
             for (int i = 0; i < chars; ++i) {
+                // Shares in percent of one, three and two bytes; the rest four.
+                static const int mostlyAscii[] = {70, 25, 3}, mostlyChinese[] = {20, 70, 5};
+                const int* share = round % 2 ? mostlyAscii : mostlyChinese;
                 const int pick = int(rng.bounded(100));
-                const int bytes = round % 2 ? (pick < 70 ? 1 : pick < 95 ? 3 : pick < 98 ? 2 : 4)
-                                            : (pick < 20 ? 1 : pick < 90 ? 3 : pick < 95 ? 2 : 4);
+                const int bytes = pick < share[0]                         ? 1
+                                  : pick < share[0] + share[1]            ? 3
+                                  : pick < share[0] + share[1] + share[2] ? 2
+                                                                          : 4;
                 const char32_t c = codePoint(rng, bytes);
                 if (c >= 0xD800 && c <= 0xDFFF) continue;
                 text += QString::fromUcs4(&c, 1);
