@@ -3,11 +3,14 @@
 #include "net/wire.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
 
 #include <vector>
 
@@ -96,13 +99,27 @@ private:
     std::vector<QMetaObject::Connection> m_links;
 };
 
+// Each manager reads its connections on an HTTP thread of its own, and one
+// thread takes about a core to read sixteen pages of a megabyte arriving
+// together; so there is a manager per core (up to four). Every host keeps to
+// the manager it was first sent to, so that its connections are reused and
+// never more of them open at once than with one manager; all share one
+// cookie jar, as one manager would.
 class QtWire final : public net::Wire {
 public:
     explicit QtWire(bool systemProxy) {
         if (systemProxy) QNetworkProxyFactory::setUseSystemConfiguration(true);
-        // No proxy is fixed on the manager: the application proxy in force at
-        // each request applies, whenever it was set.
-        m_manager = new QNetworkAccessManager(QCoreApplication::instance());
+        QObject* const app = QCoreApplication::instance();
+        auto* cookies = new QNetworkCookieJar(app);
+        const int count = qBound(1, QThread::idealThreadCount(), 4);
+        for (int i = 0; i < count; ++i) {
+            // No proxy is fixed on a manager: the application proxy in force
+            // at each request applies, whenever it was set.
+            auto* manager = new QNetworkAccessManager(app);
+            manager->setCookieJar(cookies);
+            cookies->setParent(app); // shared: owned by none of them
+            m_managers.append(manager);
+        }
     }
 
     std::unique_ptr<net::WireReply> send(const net::WireRequest& r,
@@ -117,20 +134,36 @@ public:
                              QNetworkRequest::ManualRedirectPolicy);
         for (const auto& [name, value] : r.headers)
             request.setRawHeader(name, value);
+        QNetworkAccessManager* const manager = managerFor(r.url);
         QNetworkReply* reply = nullptr;
         if (r.verb == "GET")
-            reply = m_manager->get(request);
+            reply = manager->get(request);
         else if (r.verb == "POST")
-            reply = m_manager->post(request, r.body);
+            reply = manager->post(request, r.body);
         else
-            reply = m_manager->sendCustomRequest(request, r.verb, r.body);
+            reply = manager->sendCustomRequest(request, r.verb, r.body);
         return std::make_unique<QtWireReply>(reply, events);
     }
 
-    QObject* manager() override { return m_manager; }
+    QList<QObject*> managers() override {
+        QList<QObject*> out;
+        for (QNetworkAccessManager* m : std::as_const(m_managers))
+            out.append(m);
+        return out;
+    }
 
 private:
-    QNetworkAccessManager* m_manager = nullptr;
+    QNetworkAccessManager* managerFor(const QUrl& url) {
+        const QString origin = url.scheme().toLower() + QLatin1Char(' ') + url.host().toLower() +
+                               QLatin1Char(' ') + QString::number(url.port());
+        auto it = m_hostManagers.constFind(origin);
+        if (it == m_hostManagers.constEnd())
+            it = m_hostManagers.insert(origin, int(m_hostManagers.size() % m_managers.size()));
+        return m_managers.at(*it);
+    }
+
+    QList<QNetworkAccessManager*> m_managers;
+    QHash<QString, int> m_hostManagers; // origin -> index in m_managers
 };
 
 } // namespace

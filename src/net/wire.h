@@ -61,8 +61,8 @@ class Wire {
 public:
     virtual ~Wire() = default;
     virtual std::unique_ptr<WireReply> send(const WireRequest& request, WireEvents events) = 0;
-    // The QNetworkAccessManager that carries the requests (for tests).
-    virtual QObject* manager() = 0;
+    // The QNetworkAccessManagers that carry the requests (for tests).
+    virtual QList<QObject*> managers() = 0;
 };
 
 // The name the wire library exports its one wire under:

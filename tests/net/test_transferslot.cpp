@@ -79,6 +79,7 @@ private slots:
     void collectionStopsWhenSlotGoes_data();
     void collectionStopsWhenSlotGoes();
     void sixteenAtOnce();
+    void hostsKeepConnectionsAndShareCookies();
     void slotGroup();
     void pageTextCharsetProbe_data();
     void pageTextCharsetProbe();
@@ -296,14 +297,17 @@ void TestTransferSlot::cancelWhileFinishing() {
     TransferSlot slot(12);
     QSignalSpy spy(&slot, &TransferSlot::stateChanged);
     bool cancelled = false;
-    auto conn = connect(qobject_cast<QNetworkAccessManager*>(net::wire()->manager()),
-                        &QNetworkAccessManager::finished, this, [&](QNetworkReply*) {
-                            slot.cancel();
-                            cancelled = true;
-                        });
+    QList<QMetaObject::Connection> conns;
+    for (QObject* manager : net::wire()->managers())
+        conns.append(connect(qobject_cast<QNetworkAccessManager*>(manager),
+                             &QNetworkAccessManager::finished, this, [&](QNetworkReply*) {
+                                 slot.cancel();
+                                 cancelled = true;
+                             }));
     QVERIFY(slot.issue("http://www.youdao.com/"));
     QTRY_VERIFY(cancelled);
-    disconnect(conn);
+    for (const QMetaObject::Connection& conn : conns)
+        disconnect(conn);
     QVERIFY(!spy.wait(300));
     QCOMPARE(spy.size(), 0);
 }
@@ -574,6 +578,30 @@ void TestTransferSlot::sixteenAtOnce() {
     for (const auto& r : proxy->requests())
         connections.insert(r.connection);
     QCOMPARE(connections.size(), 16);
+}
+
+void TestTransferSlot::hostsKeepConnectionsAndShareCookies() {
+    // Requests are spread over several HTTP threads, one host to each:
+    // a host's second request goes out on its first one's connection, and a
+    // cookie one host of a domain set is sent to the next host of that
+    // domain, whichever thread carries it.
+    proxy->route("a.shared-cookie.cn", "/",
+                 Reply::ok("a").header("Set-Cookie", "visit=1; Domain=shared-cookie.cn; Path=/"));
+    proxy->route("b.shared-cookie.cn", "/", Reply::ok("b"));
+    TransferSlot slot(3);
+    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    for (const char* url : {"http://a.shared-cookie.cn/", "http://a.shared-cookie.cn/",
+                            "http://b.shared-cookie.cn/"}) {
+        spy.clear();
+        QVERIFY(slot.issue(QString::fromLatin1(url)));
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(spy[0][1].toInt(), StateCompleted);
+    }
+    const QList<FixtureProxy::Request> sent = proxy->requests();
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent[0].header("Cookie"), QByteArray());
+    QCOMPARE(sent[1].connection, sent[0].connection);
+    QCOMPARE(sent[2].header("Cookie"), QByteArray("visit=1"));
 }
 
 void TestTransferSlot::slotGroup() {

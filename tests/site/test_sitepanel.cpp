@@ -416,11 +416,17 @@ private slots:
         query(QStringLiteral("http://Tarnick-Demo.cn"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
 
-        // One query: the sixteen requests, then the PageRank request.
+        // One query: the sixteen requests and the PageRank request (they go
+        // to different hosts over different connections, in no fixed order).
         checkSent(expected);
         if (QTest::currentTestFailed()) return;
-        const FixtureProxy::Request pr = m_proxy->requests().last();
-        QCOMPARE(pr.host, QStringLiteral("www.google.cn"));
+        QList<FixtureProxy::Request> prs;
+        for (const FixtureProxy::Request& r : m_proxy->requests())
+            if (r.host == QLatin1String("www.google.cn") &&
+                r.pathAndQuery.startsWith(prPath.toLatin1()))
+                prs.append(r);
+        QCOMPARE(prs.size(), 1);
+        const FixtureProxy::Request pr = prs.first();
         QCOMPARE(
             pr.pathAndQuery,
             prPath.toLatin1() +
