@@ -7,6 +7,7 @@
 //  - BM_KeywordDensity: the density report for a plain and for a pattern
 //    keyword. Goal: within 2 x BM_Decode.
 #include "analysis/pageanalysis.h"
+#include "app/startup.h"
 #include "baredecode.h"
 #include "net/transferslot.h"
 #include "ratios.h"
@@ -75,6 +76,7 @@ BENCHMARK(BM_CheckMeta)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeywordDensity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    startup::tuneHeap(); // as the program starts
     return bench::run(
         argc, argv,
         {{"META report / page decode", "BM_CheckMeta", "BM_Decode", 2},

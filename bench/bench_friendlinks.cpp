@@ -11,6 +11,7 @@
 //    (four answers a row: Baidu, PageRank, Alexa, the home page), from the
 //    query to the last cell. Goal: within 1.2 x the sum of the answers;
 //    x_sum_of_answers reports the ratio.
+#include "app/startup.h"
 #include "baredecode.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
@@ -159,6 +160,7 @@ BENCHMARK(BM_Chain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(
 } // namespace
 
 int main(int argc, char** argv) {
+    startup::tuneHeap(); // as the program starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     return bench::run(argc, argv,

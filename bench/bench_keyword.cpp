@@ -11,6 +11,7 @@
 //    1.5 x the decode of its page.
 // Run: bench_keyword [--benchmark_filter=...]; the ratios come last.
 #include "app/paths.h"
+#include "app/startup.h"
 #include "baredecode.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
@@ -182,6 +183,7 @@ void BM_ReadPage(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    startup::tuneHeap(); // as the program starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     layout::setUpFonts();

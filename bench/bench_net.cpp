@@ -12,6 +12,7 @@
 //    transfer slot. Goal: resident memory stays under 100 MB (the body cap
 //    ends the transfer); goal_ratio is the peak resident size during the
 //    transfer over 100 MB.
+#include "app/startup.h"
 #include "baredecode.h"
 #include "net/transferslot.h"
 #include "ratios.h"
@@ -200,6 +201,7 @@ BENCHMARK(BM_PageTextUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HugeBody)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    startup::tuneHeap();              // as the program starts
     QCoreApplication app(argc, argv); // the transfer needs an event loop
     return bench::run(
         argc, argv,

@@ -19,6 +19,7 @@
 //    adversarial ones.
 // Run: bench_site [--benchmark_filter=...]; the ratios come last.
 #include "app/paths.h"
+#include "app/startup.h"
 #include "baredecode.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
@@ -361,6 +362,7 @@ void BM_Parse(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    startup::tuneHeap(); // as the program starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     layout::setUpFonts();

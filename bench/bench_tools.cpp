@@ -15,6 +15,7 @@
 //    a fixed number of conversions, the median of them; the repetitions of
 //    both sizes run shuffled together.
 // Run: bench_tools [--benchmark_filter=...]; the growth factors come last.
+#include "app/startup.h"
 #include "ratios.h"
 #include "tools/asciiconv.h"
 #include "tools/downloadlink.h"
@@ -193,6 +194,7 @@ void BM_md5Refresh100K(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    startup::tuneHeap(); // as the program starts
     // No block is mapped on its own and none is given back: both sizes reuse
     // pages already touched.
     mallopt(M_MMAP_MAX, 0);

@@ -34,6 +34,7 @@ static int commandLine(int argc, char* argv[]) {
 }
 
 int main(int argc, char* argv[]) {
+    startup::tuneHeap();
     QStringList rawArgs;
     for (int i = 0; i < argc; ++i)
         rawArgs << QString::fromLocal8Bit(argv[i]);

@@ -16,6 +16,10 @@
 #include <cmath>
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace startup {
 
 QString commandLine(const QStringList& arguments) {
@@ -143,6 +147,13 @@ void waitSeconds(double n) {
                            &QEventLoop::quit);
         loop.exec();
     }
+}
+
+void tuneHeap() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
 }
 
 } // namespace startup

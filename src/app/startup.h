@@ -43,4 +43,11 @@ void releaseAll();
 // keeping the event loop running.
 void waitSeconds(double n);
 
+// The heap keeps what a query frees for the next one: blocks up to 4 MB (a
+// page, its text) come from the heap instead of mappings of their own, and
+// up to 64 MB freed at its top stays with the process. Pages of a megabyte
+// then cost no fresh pages of memory (each one zeroed by the system) on every
+// query. Called once, first thing, before any thread starts.
+void tuneHeap();
+
 } // namespace startup
