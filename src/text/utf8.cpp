@@ -172,8 +172,4 @@ QString decode(const QByteArray& bytes) {
     return decode(QList<QByteArray>{bytes});
 }
 
-QString decode(const char* data, qsizetype size) {
-    return decode(QByteArray::fromRawData(data, size));
-}
-
 } // namespace utf8

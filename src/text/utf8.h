@@ -10,7 +10,6 @@
 // a noncharacter, a byte order mark at the start) by Qt's decoder.
 namespace utf8 {
 
-QString decode(const char* data, qsizetype size);
 QString decode(const QByteArray& bytes);
 // The bytes given as pieces one after the other, decoded as if joined,
 // without joining them.
