@@ -1,14 +1,12 @@
 #include "text/gbk.h"
 
+#include "text/ascii.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <array>
 #include <memory>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace gbk {
 
@@ -148,25 +146,7 @@ QChar* Decoder::appendToBuffer(QChar* out, const char* data, qsizetype size) {
         m_lead = 0;
     }
     while (p < end) {
-#if defined(__SSE2__)
-        // Plain ASCII sixteen bytes at a time. Each byte gives at most one
-        // character, so the output always has room for sixteen more here.
-        while (end - p >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const int high = _mm_movemask_epi8(bytes);
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
-            if (high) {
-                const int ascii = __builtin_ctz(unsigned(high));
-                p += ascii;
-                o += ascii;
-                break;
-            }
-            p += 16;
-            o += 16;
-        }
-#endif
+        text::widenAscii(p, end, o);
         // Up to the next plain ASCII byte, or the end.
         while (p < end) {
             const uchar b = *p;

@@ -1,8 +1,6 @@
 #include "text/utf8.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "text/ascii.h"
 
 namespace utf8 {
 
@@ -39,24 +37,7 @@ Step run(const uchar*& pp, const uchar* const end, char16_t*& oo) {
     char16_t* o = oo;
     Step step = Step::Done;
     while (p < end) {
-#if defined(__SSE2__)
-        // Plain ASCII sixteen bytes at a time.
-        while (end - p >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const int high = _mm_movemask_epi8(bytes);
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
-            if (high) {
-                const int ascii = __builtin_ctz(unsigned(high));
-                p += ascii;
-                o += ascii;
-                break;
-            }
-            p += 16;
-            o += 16;
-        }
-#endif
+        text::widenAscii(p, end, o);
         // Up to the next plain ASCII byte, or the end.
         while (p < end) {
             const uchar b = *p;
