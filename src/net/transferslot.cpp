@@ -200,15 +200,11 @@ QList<QByteArray> TransferSlot::unreadPieces() const {
 QByteArray TransferSlot::getChunkBytes() {
     // A chunk that lies within the first piece is cut from it: a reader of
     // the first chunk alone never has the pieces joined.
-    if (m_body.isEmpty() && !m_pieces.isEmpty() &&
-        m_readPos + ChunkSize <= m_pieces.first().size()) {
-        QByteArray chunk = m_pieces.first().mid(m_readPos, ChunkSize);
-        m_readPos += chunk.size();
-        return chunk;
-    }
-    const QByteArray& whole = body();
-    if (m_readPos >= whole.size()) return {};
-    QByteArray chunk = whole.mid(m_readPos, ChunkSize);
+    const bool inFirstPiece =
+        m_body.isEmpty() && !m_pieces.isEmpty() && m_readPos + ChunkSize <= m_pieces.first().size();
+    const QByteArray& source = inFirstPiece ? m_pieces.first() : body();
+    if (m_readPos >= source.size()) return {};
+    QByteArray chunk = source.mid(m_readPos, ChunkSize);
     m_readPos += chunk.size();
     return chunk;
 }
