@@ -68,32 +68,28 @@ const QByteArray& utf8Page() {
     return page;
 }
 
-void BM_GbkDecode(benchmark::State& state) {
-    const QByteArray& page = gbkPage();
+// One decode of a 1 MB page per iteration.
+template <typename Decode>
+void decodeEach(benchmark::State& state, const QByteArray& page, Decode decode) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(bench::bareGbkDecode(page));
+        benchmark::DoNotOptimize(decode(page));
     state.SetBytesProcessed(state.iterations() * page.size());
+}
+
+void BM_GbkDecode(benchmark::State& state) {
+    decodeEach(state, gbkPage(), bench::bareGbkDecode);
 }
 
 void BM_OwnGbkDecode(benchmark::State& state) {
-    const QByteArray& page = gbkPage();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(gbk::decode(page));
-    state.SetBytesProcessed(state.iterations() * page.size());
+    decodeEach(state, gbkPage(), [](const QByteArray& b) { return gbk::decode(b); });
 }
 
 void BM_Utf8Decode(benchmark::State& state) {
-    const QByteArray& page = utf8Page();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bench::bareUtf8Decode(page));
-    state.SetBytesProcessed(state.iterations() * page.size());
+    decodeEach(state, utf8Page(), bench::bareUtf8Decode);
 }
 
 void BM_OwnUtf8Decode(benchmark::State& state) {
-    const QByteArray& page = utf8Page();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(utf8::decode(page));
-    state.SetBytesProcessed(state.iterations() * page.size());
+    decodeEach(state, utf8Page(), [](const QByteArray& b) { return utf8::decode(b); });
 }
 
 // Nanoseconds per call of f, over enough calls to take about 200 ms.
