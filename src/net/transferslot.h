@@ -23,6 +23,12 @@ class WireReply;
 constexpr int StateError = 11;     // no answer: refused, reset, host unknown, time-out
 constexpr int StateCompleted = 12; // the server answered, whatever its HTTP status
 
+// Whether an HTTP status is a success (2xx); a completed transfer may carry
+// an error page or a redirect that was not followed.
+constexpr bool isSuccess(int httpStatus) {
+    return httpStatus >= 200 && httpStatus < 300;
+}
+
 // One asynchronous HTTP transfer that carries one request at a time. A request
 // issued while the slot is busy is refused and nothing is sent. When the
 // transfer ends, stateChanged(index, 12) or stateChanged(index, 11) arrives on

@@ -1,9 +1,10 @@
 #pragma once
 
 // The HTTP stack behind the transfer slots. It lives in a library of its own,
-// libtarnick_wire.so with Qt Network and what that pulls in (Kerberos, the
-// proxy resolver, compression), which the program loads the first time a slot
-// sends a request: the window comes up without loading any of it.
+// libtarnick_wire.so with libcurl and Qt Network (which names the proxy of
+// each request) and what those pull in (TLS, Kerberos, the proxy resolver),
+// which the program loads the first time a slot sends a request: the window
+// comes up without loading any of it.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -11,8 +12,6 @@
 
 #include <functional>
 #include <memory>
-
-class QObject;
 
 namespace net {
 
@@ -41,7 +40,9 @@ class WireReply {
 public:
     virtual ~WireReply() = default;
     // The server answered, whatever its status, as opposed to: no connection,
-    // refused, reset, host or proxy unknown, cut off, or no HTTP answer.
+    // refused, reset, host or proxy unknown, cut off, a framing error (a
+    // chunk-size line that is no number, a body shorter than announced), or
+    // no HTTP answer.
     virtual bool answered() const = 0;
     // The HTTP status, 0 before or without one.
     virtual int status() const = 0;
@@ -61,8 +62,6 @@ class Wire {
 public:
     virtual ~Wire() = default;
     virtual std::unique_ptr<WireReply> send(const WireRequest& request, WireEvents events) = 0;
-    // The QNetworkAccessManagers that carry the requests (for tests).
-    virtual QList<QObject*> managers() = 0;
 };
 
 // The name the wire library exports its one wire under:

@@ -109,6 +109,25 @@ void TestHostileServer::framing_data() {
     QTest::newRow("chunked, no last chunk, reset")
         << head("Transfer-Encoding: chunked\r\n") + chunked(text, 1000, false) << true << StateError
         << QByteArray();
+    // A chunk-size line that is no number is no last chunk, however it ends.
+    const QByteArray goodChunks =
+        head("Transfer-Encoding: chunked\r\n") + chunked(text, 1000, false);
+    for (const QByteArray& size :
+         {QByteArray("zz"), QByteArray("ffffffffffffffffff"), QByteArray("-1"), QByteArray("")}) {
+        for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r\n\r\n")}) {
+            const QByteArray name = "chunked, size '" + size + "' after good chunks, " +
+                                    QByteArray::number(end.size()) + " line ends";
+            QTest::newRow(name.constData())
+                << goodChunks + size + end << false << StateError << QByteArray();
+            QTest::newRow((name + ", first").constData())
+                << head("Transfer-Encoding: chunked\r\n") + size + end << false << StateError
+                << QByteArray();
+            QTest::newRow((name + ", connection close").constData())
+                << head("Transfer-Encoding: chunked\r\nConnection: close\r\n") +
+                       chunked(text, 1000, false) + size + end
+                << false << StateError << QByteArray();
+        }
+    }
     QTest::newRow("chunked, cut inside a chunk")
         << head("Transfer-Encoding: chunked\r\n") + chunked(text, 1000, true).left(5500) << false
         << StateError << QByteArray();

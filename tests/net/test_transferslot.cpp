@@ -5,9 +5,7 @@
 #include "net/wire.h"
 #include "text/gbk.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -291,25 +289,23 @@ void TestTransferSlot::cancelReportsNothing() {
 }
 
 void TestTransferSlot::cancelWhileFinishing() {
-    // The manager announces a finished reply before the slot hears of it:
-    // cancelling at that moment must still keep the event away.
+    // Two answers that end together: whichever slot hears first cancels the
+    // other, whose end is already known to the HTTP stack. The cancelled one
+    // must hear nothing.
     proxy->route("www.youdao.com", "/", Reply::ok("done"));
-    TransferSlot slot(12);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
-    bool cancelled = false;
-    QList<QMetaObject::Connection> conns;
-    for (QObject* manager : net::wire()->managers())
-        conns.append(connect(qobject_cast<QNetworkAccessManager*>(manager),
-                             &QNetworkAccessManager::finished, this, [&](QNetworkReply*) {
-                                 slot.cancel();
-                                 cancelled = true;
-                             }));
-    QVERIFY(slot.issue("http://www.youdao.com/"));
-    QTRY_VERIFY(cancelled);
-    for (const QMetaObject::Connection& conn : conns)
-        disconnect(conn);
-    QVERIFY(!spy.wait(300));
-    QCOMPARE(spy.size(), 0);
+    for (int run = 0; run < 10; ++run) {
+        TransferSlot a(12);
+        TransferSlot b(13);
+        QSignalSpy spyA(&a, &TransferSlot::stateChanged);
+        QSignalSpy spyB(&b, &TransferSlot::stateChanged);
+        connect(&a, &TransferSlot::stateChanged, &b, [&] { b.cancel(); });
+        connect(&b, &TransferSlot::stateChanged, &a, [&] { a.cancel(); });
+        QVERIFY(a.issue("http://www.youdao.com/"));
+        QVERIFY(b.issue("http://www.youdao.com/"));
+        QTRY_COMPARE(spyA.size() + spyB.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(spyA.size() + spyB.size(), 1);
+    }
 }
 
 void TestTransferSlot::headerBlocksAreExact() {
@@ -581,10 +577,9 @@ void TestTransferSlot::sixteenAtOnce() {
 }
 
 void TestTransferSlot::hostsKeepConnectionsAndShareCookies() {
-    // Requests are spread over several HTTP threads, one host to each:
-    // a host's second request goes out on its first one's connection, and a
+    // A host's second request goes out on its first one's connection, and a
     // cookie one host of a domain set is sent to the next host of that
-    // domain, whichever thread carries it.
+    // domain: all transfers share one cookie store.
     proxy->route("a.shared-cookie.cn", "/",
                  Reply::ok("a").header("Set-Cookie", "visit=1; Domain=shared-cookie.cn; Path=/"));
     proxy->route("b.shared-cookie.cn", "/", Reply::ok("b"));
