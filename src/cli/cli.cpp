@@ -127,8 +127,11 @@ int usageError(const QCommandLineParser& parser, QTextStream& err, const QString
     return ExitBadArguments;
 }
 
+// A figure whose request failed reads "无法到达", whatever the window would
+// show in its place (the PageRank bar shows "0" then); only the notice that
+// the PageRank component is missing stays, as it tells what to do.
 QString shownValue(const site::SiteQuery::Result& r) {
-    return r.failed && r.shown == site::Pending ? Unreachable : r.shown;
+    return r.failed && r.shown != site::RuntimeMissing ? Unreachable : r.shown;
 }
 
 QString status(const site::SiteQuery::Result& r) {
@@ -203,6 +206,8 @@ int runSite(const Options& o, QTextStream& out) {
     net::SlotGroup transfers(QStringLiteral("Inet1"), site::FirstSiteSlot, site::LastSiteSlot);
     site::PageRankClient pageRank;
     site::SiteQuery query(&transfers, &pageRank, paths::configPath());
+    // A scheduled check must not read an error page as the engine's answer.
+    query.setHttpErrorsFail(true);
     QEventLoop loop;
     QObject::connect(&query, &site::SiteQuery::finished, &loop, &QEventLoop::quit);
     query.start(o.positional.value(0));
@@ -358,6 +363,18 @@ int runRank(const Options& o, const QCommandLineParser& parser, QTextStream& out
 
 } // namespace
 
+QStringList withoutWindowOptions(const QStringList& arguments) {
+    QStringList out = arguments.mid(0, 1);
+    qsizetype i = 1;
+    while (i < arguments.size()) {
+        const int n = windowOptionLength(arguments, i);
+        if (n == 0) break;
+        i += n;
+    }
+    out += arguments.mid(i);
+    return out;
+}
+
 bool wantsCommandLine(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size();) {
         const int n = windowOptionLength(arguments, i);
@@ -375,7 +392,8 @@ bool wantsCommandLine(const QStringList& arguments) {
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QCommandLineParser parser;
     addOptions(parser);
-    if (!parser.parse(arguments)) return usageError(parser, err, parser.errorText());
+    if (!parser.parse(withoutWindowOptions(arguments)))
+        return usageError(parser, err, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         out << parser.helpText();
         out.flush();

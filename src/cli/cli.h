@@ -21,6 +21,10 @@ enum ExitCode {
 // nothing, starts the window, which ignores such words as it always did.
 bool wantsCommandLine(const QStringList& arguments);
 
+// The arguments without the window options in front of the command (with
+// their values), which the command line has no use for.
+QStringList withoutWindowOptions(const QStringList& arguments);
+
 // Runs the command the arguments name (arguments[0] is the program) and
 // returns the exit code. Needs a QCoreApplication; paths:: must be set up.
 // Results go to out, usage and errors to err.

@@ -63,15 +63,17 @@ void RankQuery::onStateChanged(int k, int state) {
     if (k < 1 || k > keyword::EngineCount) return;
     Outcome& o = m_outcomes[size_t(k - 1)];
     if (o.done) return;
-    if (state == net::StateError) {
+    net::TransferSlot* slot = m_slots->at(k);
+    // An error page or a redirect that was not followed is no result page:
+    // for a scheduled check it is a failed request.
+    if (state == net::StateError ||
+        (state == net::StateCompleted && slot && !net::isSuccess(slot->httpStatus()))) {
         o.unanswered = true;
         o.status = keyword::ConnectFailedText;
         finish(k);
         return;
     }
-    if (state != net::StateCompleted) return;
-    net::TransferSlot* slot = m_slots->at(k);
-    if (!slot) return;
+    if (state != net::StateCompleted || !slot) return;
     QPointer<RankQuery> self(this);
     const quint64 generation = slot->generation();
     const QByteArray body = net::collectBytes(slot);

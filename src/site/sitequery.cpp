@@ -238,7 +238,8 @@ void SiteQuery::onStateChanged(int index, int state) {
     for (const FigureInfo& f : figureTable())
         if (f.slot == index) first = &f;
     if (!first || resultFor(first).settled) return;
-    if (state == net::StateError) {
+    if (state == net::StateError ||
+        (state == net::StateCompleted && m_httpErrorsFail && !net::isSuccess(slot->httpStatus()))) {
         for (const FigureInfo& f : figureTable())
             if (f.slot == index) fail(&f);
         requestDone();

@@ -109,6 +109,11 @@ public:
     // PageRank and waits for it.
     void start(const QString& address);
     bool isFinished() const { return m_pending == 0; }
+    // When on, an answer with an HTTP status other than 2xx (an error page,
+    // a redirect that was not followed) counts as a failed request, as the
+    // command line wants; off, as in the window, such a page is read like
+    // any other.
+    void setHttpErrorsFail(bool on) { m_httpErrorsFail = on; }
     // True when every request of the query answered.
     bool allAnswered() const;
 
@@ -138,6 +143,7 @@ private:
     Snapshot m_snapshot;
     int m_pending = 0;
     bool m_failures = false;
+    bool m_httpErrorsFail = false;
     quint64 m_generation = 0;
     // Figures are judged as they arrive and written together: when the query
     // ends, when another starts, half a second after the first one waits, and

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(FixtureProxy::Reply)
+
 namespace {
 
 const QStringList RankKeys{"ggPR", "sougourank", "alexa", "chinaRank"};
@@ -295,22 +297,82 @@ private slots:
         }
     }
 
-    // A service that never answers: its figure is reported as unreachable
-    // and left out of the history, the others are recorded, exit status 2.
+    // A request that fails, for the command line: no answer at all, an HTTP
+    // error page, a redirect it does not follow. Its figures read "无法到达"
+    // and stay out of the history, the others are recorded, exit status 2.
+    void failedRequestExitsTwo_data() {
+        using R = FixtureProxy::Reply;
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<R>("reply");
+        QTest::addColumn<QStringList>("keys");
+        const QStringList links{"bakdulink"};
+        QTest::newRow("no answer") << "www.baidu.com"
+                                   << "/s?cl=3" << R::fail() << links;
+        QTest::newRow("502") << "www.baidu.com"
+                             << "/s?cl=3" << R::withStatus(502, "<html>Bad Gateway 1234</html>")
+                             << links;
+        QTest::newRow("404") << "www.baidu.com"
+                             << "/s?cl=3" << R::withStatus(404) << links;
+        QTest::newRow("redirect to a file")
+            << "www.baidu.com"
+            << "/s?cl=3" << R::redirect(302, "file:///etc/passwd") << links;
+        // The PageRank bar of the window shows "0" for a failure; a cron log
+        // must not read that as a PageRank of 0.
+        QTest::newRow("PageRank, no answer") << "www.google.cn"
+                                             << "/search" << R::fail() << QStringList{"ggPR"};
+        QTest::newRow("PageRank, 500") << "www.google.cn"
+                                       << "/search" << R::withStatus(500) << QStringList{"ggPR"};
+    }
     void failedRequestExitsTwo() {
-        m_proxy->routePrefix("www.baidu.com", "/s?cl=3", FixtureProxy::Reply::fail());
+        QFETCH(QString, host);
+        QFETCH(QString, path);
+        QFETCH(FixtureProxy::Reply, reply);
+        QFETCH(QStringList, keys);
+        m_proxy->routePrefix(host, path, reply);
         const Run r = runCli({"site", "example.com", "--format=csv"});
         QCOMPARE(r.code, int(cli::ExitSomeFailed));
-        for (const QStringList& row : parseCsv(r.out).mid(1)) {
-            if (row[1] == QLatin1String("bakdulink")) {
+        const QList<QStringList> rows = parseCsv(r.out).mid(1);
+        QCOMPARE(rows.size(), 18);
+        for (const QStringList& row : rows) {
+            if (keys.contains(row[1])) {
                 QCOMPARE(row[3], QStringLiteral("无法到达"));
                 QCOMPARE(row[5], QStringLiteral("failed"));
-                QCOMPARE(ini("example.com", "bakdulink"), QString());
+                QCOMPARE(ini("example.com", row[1]), QString());
             } else {
                 QCOMPARE(row[5], QStringLiteral("found"));
+                QCOMPARE(ini("example.com", row[1]), QStringLiteral(",") + storedFigure(row[3]));
             }
         }
-        QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567"));
+        // The text form says the same.
+        QFile::remove(paths::configPath());
+        const Run text = runCli({"site", "example.com"});
+        QCOMPARE(text.code, int(cli::ExitSomeFailed));
+        QVERIFY(text.out.contains(QStringLiteral("无法到达")));
+        if (keys.contains("ggPR"))
+            QVERIFY2(!text.out.contains(QRegularExpression(QStringLiteral("PageRank +0"))),
+                     qPrintable(text.out));
+    }
+
+    // Qt's window options in front of the command are the window's: the
+    // command line runs as without them.
+    void windowOptionsBeforeTheCommand_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("style") << QStringList{"-style", "fusion"};
+        QTest::newRow("platform") << QStringList{"-platform", "offscreen"};
+        QTest::newRow("reverse") << QStringList{"-reverse"};
+        QTest::newRow("two dashes, inline value") << QStringList{"--style=fusion", "-reverse"};
+    }
+    void windowOptionsBeforeTheCommand() {
+        QFETCH(QStringList, options);
+        const Run r = runCli(options + QStringList{"site", "example.com", "-f", "csv"});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.code, int(cli::ExitOk));
+        QCOMPARE(parseCsv(r.out).size(), 19);
+        QCOMPARE(runCli(options + QStringList{"--version"}).code, int(cli::ExitOk));
+        // After the command they are what they always were: unknown options.
+        QCOMPARE(runCli(QStringList{"site", "example.com"} + options).code,
+                 int(cli::ExitBadArguments));
     }
 
     // The rank texts the keyword tab shows for the same pages.
@@ -388,6 +450,13 @@ private slots:
         QCOMPARE(rows[1].mid(0, 5), (QStringList{"www.example.cn", "网站优化", "baidu", "百度",
                                                  "排名：51 - 推广：6，自然：45，第 3 页"}));
         QCOMPARE(rows[1][6], QStringLiteral("found"));
+
+        // An error page is no result page: the engine failed.
+        m_proxy->routePrefix("www.baidu.com", "/", FixtureProxy::Reply::withStatus(503));
+        const Run error =
+            runCli({"rank", "www.example.cn", "网站优化", "--engines", "baidu", "--format", "csv"});
+        QCOMPARE(error.code, int(cli::ExitSomeFailed));
+        QCOMPARE(parseCsv(error.out).value(1).value(6), QStringLiteral("failed"));
     }
 
     void badArguments_data() {
