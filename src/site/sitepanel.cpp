@@ -463,7 +463,7 @@ void SitePanel::showChartFor(int engine) {
     if (!engines || !sites) return;
     engines->setCurrentIndex(engine);
     for (int i = 0; i < sites->count(); ++i) {
-        if (sites->itemText(i) == m_searchUrl) {
+        if (site::normalizeAddress(sites->itemText(i)) == m_searchUrl) {
             sites->setCurrentIndex(i);
             QMetaObject::invokeMethod(m_chart, "showSelected");
             return;

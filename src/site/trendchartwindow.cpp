@@ -5,6 +5,7 @@
 #include "app/paths.h"
 #include "site/engines.h"
 #include "site/historyexport.h"
+#include "site/requests.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>
@@ -162,7 +163,10 @@ void TrendChartWindow::showSelected() {
 void TrendChartWindow::showChart(const QString& site, const QString& siteKey,
                                  const QString& linkKey) {
     const QString path = paths::configPath();
-    m_data = site::chartData(readIni(site, siteKey, path), readIni(site, linkKey, path));
+    // A frequent address may be written as typed ("http://..."); its history
+    // is that of the address a query records it under.
+    const QString section = site::normalizeAddress(site);
+    m_data = site::chartData(readIni(section, siteKey, path), readIni(section, linkKey, path));
 
     QChart* c = chart();
     c->removeAllSeries();
@@ -202,7 +206,8 @@ void TrendChartWindow::onExportClicked() {
     if (path.isEmpty()) return;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(site::historyCsv(paths::configPath(), site)) < 0 || !file.commit())
+        file.write(site::historyCsv(paths::configPath(), site::normalizeAddress(site))) < 0 ||
+        !file.commit())
         dialogs::message(QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(path),
                          QString(), 0, dialogs::Icon::Warning);
 }

@@ -24,7 +24,8 @@ public:
     void load();
     // What "显示" does: draws the chart for the selected engine and site.
     Q_INVOKABLE void showSelected();
-    // Reads the two histories of section site and draws them.
+    // Reads the two histories of a site (as its queries record it: the
+    // address normalised) and draws them.
     void showChart(const QString& site, const QString& siteKey, const QString& linkKey);
 
     QComboBox* engineBox() const { return m_engineBox; }

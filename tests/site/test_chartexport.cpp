@@ -63,6 +63,22 @@ private slots:
         QVERIFY(dialogs.shown[0].text.contains(answer));
     }
 
+    // An entry typed with its scheme exports the history its queries recorded,
+    // that of the normalised address.
+    void entryWithSchemeExportsItsSitesHistory() {
+        writeIni("common", "urls", "Http://www.example.com", paths::configPath());
+        TrendChartWindow w;
+        const QString out = m_dir.filePath(QStringLiteral("scheme.csv"));
+        w.chooseExportFile = [&](const QString&) { return out; };
+        w.siteBox()->setCurrentIndex(0);
+        w.findChild<QPushButton*>(QStringLiteral("cmdExport"))->click();
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray csv = f.readAll();
+        QCOMPARE(csv.count("baidusite"), 3);
+        QCOMPARE(csv, site::historyCsv(paths::configPath(), QStringLiteral("www.example.com")));
+    }
+
     // The button sits in the top row beside "显示", inside the window.
     void placement() {
         TrendChartWindow w;

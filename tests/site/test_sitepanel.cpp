@@ -6,6 +6,7 @@
 #include "net/transferslot.h"
 #include "site/checksum.h"
 #include "site/pagerank.h"
+#include "site/requests.h"
 #include "site/sitepanel.h"
 #include "site/trendchartwindow.h"
 #include "text/gbk.h"
@@ -789,6 +790,32 @@ private slots:
         QTest::mouseClick(cell(2, 2), Qt::LeftButton);
         QCOMPARE(chart->engineBox()->currentText(), QStringLiteral("雅虎"));
         QCOMPARE(chart->data().siteTexts, (QStringList{"125", "130"}));
+    }
+
+    // A frequent address typed with its scheme: queries record its history
+    // under the normalised address, and the chart draws that history, from a
+    // change cell and from "显示" alike. The list stays as typed.
+    void chartOfAnAddressTypedWithScheme() {
+        writeIni("common", "urls", "a.com|HTTP://www.HeldOut-Site.cn", paths::configPath());
+        writeIni("www.HeldOut-Site.cn", "baidusite", "7,9", paths::configPath());
+        writeIni("www.HeldOut-Site.cn", "bakdulink", "3,4", paths::configPath());
+        panel()->setSearchUrl(site::normalizeAddress(QStringLiteral("HTTP://www.HeldOut-Site.cn")));
+        QTest::mouseClick(cell(0, 3), Qt::LeftButton);
+        auto* chart = qobject_cast<TrendChartWindow*>(panel()->chartWindow());
+        QVERIFY(chart);
+        QCOMPARE(chart->siteBox()->currentText(), QStringLiteral("HTTP://www.HeldOut-Site.cn"));
+        QCOMPARE(chart->data().siteTexts, (QStringList{"7", "9"}));
+        QCOMPARE(chart->data().linkTexts, (QStringList{"3", "4"}));
+
+        TrendChartWindow own;
+        QCOMPARE(own.siteBox()->itemText(1), QStringLiteral("HTTP://www.HeldOut-Site.cn"));
+        own.engineBox()->setCurrentIndex(0);
+        own.siteBox()->setCurrentIndex(1);
+        own.showButton()->click();
+        QCOMPARE(own.data().categories, (QStringList{"1次", "2次"}));
+        QCOMPARE(own.data().siteTexts, (QStringList{"7", "9"}));
+        QCOMPARE(readIni("common", "urls", paths::configPath()),
+                 QStringLiteral("a.com|HTTP://www.HeldOut-Site.cn"));
     }
 
     void chartWindowOnItsOwn() {
