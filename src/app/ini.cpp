@@ -667,6 +667,7 @@ std::optional<QString> rewriteLocked(const QString& target, Plan* plan,
         // Never replace a file whose keys could not be read: they would be lost.
         if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return QStringLiteral("无法读取文件");
+        if (!plan->dropSection && plan->sections.isEmpty()) return std::nullopt; // a check
         if (!scan(&in, plan)) return QStringLiteral("读取文件时出错");
     }
     const bool changed = plan->dropSection ? plan->sectionSeen : applyEdits(edits, plan);
@@ -798,6 +799,11 @@ bool writeIni(const QString& section, const QString& key, const QString& value,
     }
     const IniEdit edit{section, key, [&value](const QString&) { return value; }};
     return editIni({edit}, path);
+}
+
+bool checkIniWritable(const QString& path) {
+    Plan nothing;
+    return rewrite(path, &nothing, {});
 }
 
 bool editIni(const QList<IniEdit>& edits, const QString& path) {

@@ -75,6 +75,13 @@ struct IniEdit {
 // its section keeps.
 bool editIni(const QList<IniEdit>& edits, const QString& path);
 
+// Whether a write to the file could be made now, changing nothing: the same
+// lock and checks as a write (a regular file that the user lets be written
+// and that can be read, in a directory that can be written; a missing file
+// counts). A failure is reported as a failed write is, so that a caller can
+// say at once that what it is about to record will not be kept.
+bool checkIniWritable(const QString& path);
+
 // Collects every failed write made while it lives, in place of the notice,
 // for a caller that reports failures itself (the command line). The one
 // installed before it comes back when it goes.

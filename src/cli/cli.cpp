@@ -201,8 +201,10 @@ void printSite(const site::SiteQuery& query, Format format, QTextStream& out) {
 }
 
 int runSite(const Options& o, QTextStream& out, QTextStream& err) {
-    // Before the query: it writes the history as the figures come in.
+    // Before the query: it writes the history as the figures come in. A file
+    // that cannot be written is told even when no figure comes.
     IniFailureLog unsaved;
+    checkIniWritable(paths::configPath());
     net::SlotGroup transfers(QStringLiteral("Inet1"), site::FirstSiteSlot, site::LastSiteSlot);
     site::PageRankClient pageRank;
     site::SiteQuery query(&transfers, &pageRank, paths::configPath());

@@ -340,15 +340,17 @@ private slots:
             QVERIFY(QFile::setPermissions(parent, QFile::ReadOwner | QFile::ExeOwner));
 
         IniFailureLog log;
+        const bool writable = checkIniWritable(path);
         const bool written =
             writeIni(QStringLiteral("common"), QStringLiteral("urls"), QStringLiteral("b"), path);
         const bool edited = editIni({{QStringLiteral("site"), QStringLiteral("baidu"),
                                       [](const QString& h) { return h + QStringLiteral(",1"); }}},
                                     path);
         QFile::setPermissions(parent, parentMode);
+        QVERIFY(!writable);
         QVERIFY(!written);
         QVERIFY(!edited);
-        QCOMPARE(log.failures().size(), 2);
+        QCOMPARE(log.failures().size(), 3);
         QCOMPARE(log.failures().first().path, path);
         QVERIFY2(log.failures().first().reason.contains(reason),
                  qPrintable(log.failures().first().reason));
@@ -363,6 +365,21 @@ private slots:
         // Nothing is left beside it.
         QCOMPARE(QDir(parent).entryList(QDir::Files | QDir::Hidden),
                  kind == QLatin1String("directory") ? QStringList() : QStringList{"config.ini"});
+    }
+
+    // The check before a write changes nothing, and makes nothing.
+    void checkOfWritableFileChangesNothing() {
+        FakeDialogs dialogs;
+        QVERIFY(checkIniWritable(m_path));
+        QVERIFY(!QFileInfo::exists(m_path));
+        QVERIFY(writeBytes(m_path, "[s]\nk=1"));
+        const QDateTime modified = QFileInfo(m_path).lastModified();
+        QVERIFY(checkIniWritable(m_path));
+        QCOMPARE(readBytes(m_path), QByteArray("[s]\nk=1"));
+        QCOMPARE(QFileInfo(m_path).lastModified(), modified);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"config.ini"});
+        QVERIFY(dialogs.shown.isEmpty());
     }
 
     // A file that cannot be written shows one notice, not one for every key

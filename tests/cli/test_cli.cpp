@@ -458,11 +458,16 @@ private slots:
     // printed, the failure goes to standard error and the status is 3.
     void unrecordedHistoryExitsThree_data() {
         QTest::addColumn<bool>("directory");
-        QTest::newRow("config.ini is a directory") << true;
-        QTest::newRow("read-only config.ini") << false;
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("config.ini is a directory") << true << true;
+        QTest::newRow("read-only config.ini") << false << true;
+        // Nothing to record, and still told: the next run would fail alike.
+        QTest::newRow("directory, no service answers") << true << false;
     }
     void unrecordedHistoryExitsThree() {
         QFETCH(bool, directory);
+        QFETCH(bool, answered);
+        if (!answered) m_proxy->routePrefix("*", "/", FixtureProxy::Reply::fail());
         const QString path = paths::configPath();
         const QByteArray before = "[common]\r\nurls=example.com\r\n";
         if (directory) {
