@@ -1,12 +1,17 @@
-// INI store speed on files grown by use (site histories).
-//  - BM_ReadIni: readIni of a key in the last section of a 1 MB and a 50 MB
-//    file (the whole file is scanned). Goal: within 5 ms at 1 MB; the
-//    counter goal_ratio is the CPU time per read over 5 ms (below 1 meets
-//    it; CPU time, because the wall time of a shared machine says more about
-//    the other jobs), ms_per_read the wall time.
-//  - BM_WriteIni: writeIni of one key into the same files (read, change,
-//    write a temporary file, replace), for comparison.
+// INI store on files grown by use (site histories), 1 MB and 50 MB.
+//  - BM_ReadIni: readIni of a key in the last section (the whole file is
+//    scanned). Goal: within 5 ms at 1 MB; the counter goal_ratio is the CPU
+//    time per read over 5 ms (below 1 meets it; CPU time, because the wall
+//    time of a shared machine says more about the other jobs), ms_per_read
+//    the wall time.
+//  - BM_WriteIni: writeIni of one key into the last section (scan, copy to a
+//    temporary file with the change, sync, replace). Goal: time linear in the
+//    file's size: the CPU time at 50 MB at most 50 times that at 1 MB.
+//  - BM_WritePeakMemory: how far one such write raises the process's resident
+//    memory above where it stood (the kernel's high-water mark, reset before
+//    each write). Goal: under twice the file's size plus 20 MB.
 #include "app/ini.h"
+#include "ratios.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,7 +19,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <map>
 
 namespace {
 
@@ -43,6 +51,23 @@ QString fileOfSize(qsizetype size) {
     return path;
 }
 
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or -1.
+qint64 statusKb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ')[0].toLongLong();
+    return -1;
+}
+
+// Sets the high-water mark of resident memory back to what is resident now.
+bool resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 void BM_ReadIni(benchmark::State& state) {
     const QString path = fileOfSize(state.range(0) * 1024 * 1024);
     QElapsedTimer timer;
@@ -65,14 +90,58 @@ void BM_ReadIni(benchmark::State& state) {
 void BM_WriteIni(benchmark::State& state) {
     const QString path = fileOfSize(state.range(0) * 1024 * 1024);
     int i = 0;
-    for (auto _ : state)
-        writeIni(QStringLiteral("last.example.com"), QStringLiteral("google"), QString::number(i++),
-                 path);
+    for (auto _ : state) {
+        if (!writeIni(QStringLiteral("last.example.com"), QStringLiteral("google"),
+                      QString::number(i++), path))
+            state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 1024 * 1024);
+}
+
+// Peak growth of resident memory per write, in MB, by file size in MB.
+std::map<int, double> g_peakMb;
+
+void BM_WritePeakMemory(benchmark::State& state) {
+    const QString path = fileOfSize(state.range(0) * 1024 * 1024);
+    double peakMb = 0;
+    int i = 0;
+    for (auto _ : state) {
+        if (!resetPeak()) {
+            state.SkipWithError("cannot reset the peak of resident memory");
+            return;
+        }
+        const qint64 before = statusKb("VmRSS");
+        if (!writeIni(QStringLiteral("last.example.com"), QStringLiteral("google"),
+                      QString::number(i++), path))
+            state.SkipWithError("write failed");
+        peakMb = std::max(peakMb, double(statusKb("VmHWM") - before) / 1024.0);
+    }
+    // Sizes in MB of 2^20 bytes, the file's as well.
+    state.counters["peak_mb"] = peakMb;
+    state.counters["goal_mb"] = 2.0 * double(state.range(0)) + 20.0;
+    g_peakMb[int(state.range(0))] = peakMb;
 }
 
 } // namespace
 
 BENCHMARK(BM_ReadIni)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteIni)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePeakMemory)
+    ->Arg(1)
+    ->Arg(50)
+    ->Iterations(5)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const int result = bench::run(
+        argc, argv, {{"write, 50 MB / 1 MB (CPU time)", "BM_WriteIni/50", "BM_WriteIni/1", 50}});
+    if (!g_peakMb.empty())
+        std::printf("\n%-52s %9s %9s\n", "peak memory of one write", "measured", "goal");
+    for (const auto& [mb, peak] : g_peakMb) {
+        const double goal = 2.0 * mb + 20.0;
+        std::printf("%-52s %6.1f MB %6.1f MB  %s\n", (std::to_string(mb) + " MB file").c_str(),
+                    peak, goal, peak < goal ? "met" : "MISSED");
+    }
+    return result;
+}

@@ -40,8 +40,18 @@ void saveDefault(const QString& address, const QString& configPath) {
     writeIni(Section, DefaultKey, address, configPath);
 }
 
+QString withoutControls(const QString& text) {
+    QString out = text;
+    out.removeIf([](QChar c) {
+        const QChar::Category k = c.category();
+        return k == QChar::Other_Control || k == QChar::Separator_Line ||
+               k == QChar::Separator_Paragraph;
+    });
+    return out;
+}
+
 QString typedAddress(const QString& text) {
-    const QString a = text::trimSpaces(text);
+    const QString a = text::trimSpaces(withoutControls(text));
     return a.startsWith(Scheme, Qt::CaseInsensitive) ? a.mid(Scheme.size()) : a;
 }
 

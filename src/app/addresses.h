@@ -18,8 +18,16 @@ QString defaultAddress(const QString& configPath);
 void saveFrequent(const QStringList& list, const QString& configPath);
 void saveDefault(const QString& address, const QString& configPath);
 
-// An address as the user typed it, as it is listed: spaces trimmed, a
-// leading "http://" (any case) dropped.
+// An address without control characters (line breaks, tabs and the like)
+// or Unicode line and paragraph separators. No address holds them, and a
+// site's section in config.ini is named by its address: every form of an
+// address made from the address box or the command line (typedAddress, the
+// site query's normalizeAddress, the keyword tab's siteKey) starts here, so
+// the name written and the name looked for are the same.
+QString withoutControls(const QString& text);
+
+// An address as the user typed it, as it is listed: control characters
+// dropped, spaces trimmed, a leading "http://" (any case) dropped.
 QString typedAddress(const QString& text);
 
 // The names of the site sections of config.ini (every section but "common"),

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "app/ini.h"
 #include "app/paths.h"
 #include "cli/rankquery.h"
 #include "cli/table.h"
@@ -96,7 +97,7 @@ QString usageDescription() {
         "                        [--engines baidu,google,...] [--pages 1-5] [--per-page 10]\n"
         "                        (未给出的选项取该网站在窗口中保存的设置)\n"
         "\n"
-        "退出码: 0 全部请求都有应答, 2 有请求失败, 1 参数错误");
+        "退出码: 0 全部请求都有应答, 2 有请求失败, 1 参数错误, 3 无法写入 config.ini");
 }
 
 void addOptions(QCommandLineParser& parser) {
@@ -202,7 +203,11 @@ void printSite(const site::SiteQuery& query, Format format, QTextStream& out) {
     out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
 }
 
-int runSite(const Options& o, QTextStream& out) {
+int runSite(const Options& o, QTextStream& out, QTextStream& err) {
+    // Before the query: it writes the history as the figures come in. A file
+    // that cannot be written is told even when no figure comes.
+    IniFailureLog unsaved;
+    checkIniWritable(paths::configPath());
     net::SlotGroup transfers(QStringLiteral("Inet1"), site::FirstSiteSlot, site::LastSiteSlot);
     site::PageRankClient pageRank;
     site::SiteQuery query(&transfers, &pageRank, paths::configPath());
@@ -214,6 +219,13 @@ int runSite(const Options& o, QTextStream& out) {
     if (!query.isFinished()) loop.exec();
     printSite(query, o.format, out);
     out.flush();
+    if (!unsaved.isEmpty()) {
+        for (const QString& m : unsaved.messages())
+            err << QCoreApplication::applicationName() << ": " << m << '\n';
+        err << QCoreApplication::applicationName() << QStringLiteral(": 查询结果没有记入历史\n");
+        err.flush();
+        return ExitNotRecorded;
+    }
     return query.allAnswered() ? ExitOk : ExitSomeFailed;
 }
 
@@ -434,7 +446,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     if (o.command == QLatin1String("site") || o.command == QLatin1String("export")) {
         if (o.positional.size() != 1 || site::normalizeAddress(o.positional[0]).isEmpty())
             return usageError(parser, err, o.command + QStringLiteral(" 需要一个网址"));
-        return o.command == QLatin1String("site") ? runSite(o, out) : runExport(o, out);
+        return o.command == QLatin1String("site") ? runSite(o, out, err) : runExport(o, out);
     }
     if (rank) {
         if (o.positional.size() != 2 || keyword::siteKey(o.positional[0]).isEmpty())

@@ -12,7 +12,8 @@ namespace cli {
 enum ExitCode {
     ExitOk = 0, // every request answered
     ExitBadArguments = 1,
-    ExitSomeFailed = 2, // some request got no answer
+    ExitSomeFailed = 2,  // some request got no answer
+    ExitNotRecorded = 3, // the figures could not be written to config.ini
 };
 
 // True when the arguments ask for the command line instead of the window:

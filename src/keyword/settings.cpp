@@ -1,12 +1,13 @@
 #include "keyword/settings.h"
 
+#include "app/addresses.h"
 #include "app/ini.h"
 #include "text/spaces.h"
 
 namespace keyword {
 
 QString siteKey(const QString& address) {
-    QString k = text::trimSpaces(address).toLower();
+    QString k = text::trimSpaces(addresses::withoutControls(address)).toLower();
     k.remove(QStringLiteral("http://"));
     if (k.endsWith(u'/')) k.chop(1);
     return k;

@@ -20,7 +20,8 @@ inline const QString keywords = QStringLiteral("keywords");
 } // namespace keys
 
 // The section name of an address and the text looked for in result pages:
-// blanks trimmed, lower case, every "http://" removed, one trailing "/"
+// control characters dropped (addresses::withoutControls), blanks trimmed,
+// lower case, every "http://" removed, one trailing "/"
 // dropped. Patterns built from it are not escaped.
 QString siteKey(const QString& address);
 

@@ -1,5 +1,6 @@
 #include "site/requests.h"
 
+#include "app/addresses.h"
 #include "net/transferslot.h"
 #include "text/spaces.h"
 
@@ -52,7 +53,7 @@ QVector<SiteRequest> siteRequests(const QString& site) {
 }
 
 QString normalizeAddress(const QString& text) {
-    QString s = text::trimSpaces(text);
+    QString s = text::trimSpaces(addresses::withoutControls(text));
     if (s.left(4).compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) s = s.mid(7);
     return s;
 }

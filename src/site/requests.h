@@ -24,9 +24,9 @@ QString alexaInfoUrl(const QString& site);
 // The Referer line of the Google site search.
 QString googleReferer();
 
-// The site address of a query (searchUrl): the address text trimmed of
-// blanks, its first seven characters dropped when it begins with "http" in
-// any case.
+// The site address of a query (searchUrl): the address text without control
+// characters (addresses::withoutControls), trimmed of blanks, its first seven
+// characters dropped when it begins with "http" in any case.
 QString normalizeAddress(const QString& text);
 
 } // namespace site

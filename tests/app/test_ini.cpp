@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -46,6 +48,12 @@ QByteArray largeHistory(qsizetype size) {
         out += "[site" + QByteArray::number(site++) + ".com]\r\n" + history;
     out += "[last.example.com]\r\nbaidu=1,2,3\r\n";
     return out;
+}
+
+// A file's permissions for its owner, group and others, not what they mean
+// for the user running the test (root may write anything).
+QFile::Permissions ownPermissions(const QString& path) {
+    return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
 
 } // namespace
@@ -289,15 +297,135 @@ private slots:
         QVERIFY(dialogs.shown.isEmpty());
     }
 
-    void readOnlyFileIsWrittenAndMadeWritable() {
-        QVERIFY(writeBytes(m_path, "[common]\r\nurls=a\r\n"));
-        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup));
+    // A settings file that cannot be written is left exactly as it was, the
+    // write says so, and the failure is reported with its reason.
+    void unwritableFileIsLeftAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only file") << "read-only file"
+                                        << "只读";
+        QTest::newRow("directory") << "directory"
+                                   << "目录";
+        // Root may read any file and write in any directory.
+        QTest::newRow("unreadable file") << "unreadable file"
+                                         << "无法读取";
+        QTest::newRow("read-only directory") << "read-only directory"
+                                             << "目录中写入";
+    }
+    void unwritableFileIsLeftAlone() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const bool root = ::geteuid() == 0;
+        if (root && (kind == "unreadable file" || kind == "read-only directory"))
+            QSKIP("root may read and write regardless of permissions");
+        QDir dir(m_dir.path());
+        const QString sub = QString(kind).replace(u' ', u'-');
+        QVERIFY(dir.mkpath(sub));
+        const QString path = dir.filePath(sub + QStringLiteral("/config.ini"));
+        const QByteArray content = "[common]\r\nurls=a\r\n";
+        QFile::Permissions mode = QFile::ReadOwner | QFile::ReadGroup;
+        if (kind == QLatin1String("directory")) {
+            QVERIFY(dir.mkpath(sub + QStringLiteral("/config.ini")));
+        } else {
+            QVERIFY(writeBytes(path, content));
+            if (kind == QLatin1String("unreadable file")) mode = QFile::WriteOwner;
+            if (kind == QLatin1String("read-only directory"))
+                mode = ownPermissions(path);
+            else
+                QVERIFY(QFile::setPermissions(path, mode));
+        }
+        const QString parent = dir.filePath(sub);
+        const QFile::Permissions parentMode = QFile::permissions(parent);
+        if (kind == QLatin1String("read-only directory"))
+            QVERIFY(QFile::setPermissions(parent, QFile::ReadOwner | QFile::ExeOwner));
+
+        IniFailureLog log;
+        const bool writable = checkIniWritable(path);
+        const bool written =
+            writeIni(QStringLiteral("common"), QStringLiteral("urls"), QStringLiteral("b"), path);
+        const bool edited = editIni({{QStringLiteral("site"), QStringLiteral("baidu"),
+                                      [](const QString& h) { return h + QStringLiteral(",1"); }}},
+                                    path);
+        QFile::setPermissions(parent, parentMode);
+        QVERIFY(!writable);
+        QVERIFY(!written);
+        QVERIFY(!edited);
+        QCOMPARE(log.failures().size(), 3);
+        QCOMPARE(log.failures().first().path, path);
+        QVERIFY2(log.failures().first().reason.contains(reason),
+                 qPrintable(log.failures().first().reason));
+        QVERIFY(log.failures().first().message().contains(QDir::toNativeSeparators(path)));
+        if (kind == QLatin1String("directory")) {
+            QVERIFY(QFileInfo(path).isDir());
+        } else {
+            QCOMPARE(ownPermissions(path), mode);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(readBytes(path), content);
+        }
+        // Nothing is left beside it.
+        QCOMPARE(QDir(parent).entryList(QDir::Files | QDir::Hidden),
+                 kind == QLatin1String("directory") ? QStringList() : QStringList{"config.ini"});
+    }
+
+    // The check before a write changes nothing, and makes nothing.
+    void checkOfWritableFileChangesNothing() {
         FakeDialogs dialogs;
-        writeIni(QStringLiteral("common"), QStringLiteral("urls"), QStringLiteral("b"), m_path);
-        QCOMPARE(readIni(QStringLiteral("common"), QStringLiteral("urls"), m_path),
-                 QStringLiteral("b"));
-        QVERIFY(QFile::permissions(m_path) & QFile::WriteOwner);
+        QVERIFY(checkIniWritable(m_path));
+        QVERIFY(!QFileInfo::exists(m_path));
+        QVERIFY(writeBytes(m_path, "[s]\nk=1"));
+        const QDateTime modified = QFileInfo(m_path).lastModified();
+        QVERIFY(checkIniWritable(m_path));
+        QCOMPARE(readBytes(m_path), QByteArray("[s]\nk=1"));
+        QCOMPARE(QFileInfo(m_path).lastModified(), modified);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"config.ini"});
         QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    // A file that cannot be written shows one notice, not one for every key
+    // or every query, until a write to it succeeds again.
+    void failedWritesShowOneNoticeUntilOneSucceeds() {
+        FakeDialogs dialogs;
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("config.ini")));
+        auto failures = [&] {
+            int failed = 0;
+            for (int i = 0; i < 3; ++i)
+                failed += writeIni(QStringLiteral("s"), QStringLiteral("k%1").arg(i),
+                                   QStringLiteral("v"), m_path)
+                              ? 0
+                              : 1;
+            failed += editIni({{QStringLiteral("s"), QStringLiteral("h"),
+                                [](const QString&) { return QStringLiteral("1"); }}},
+                              m_path)
+                          ? 0
+                          : 1;
+            return failed;
+        };
+        QCOMPARE(failures(), 4);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(dialogs.shown.first().text.contains(QStringLiteral("目录")));
+
+        // Once the file can be written again, the next failure is news.
+        QVERIFY(QDir(m_path).removeRecursively());
+        QVERIFY(writeIni(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v"), m_path));
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(QFile::remove(m_path));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("config.ini")));
+        QCOMPARE(failures(), 4);
+        QCOMPARE(dialogs.shown.size(), 2);
+
+        // A log that collects failures hears of every one, the repeated ones
+        // marked, and no notice is shown meanwhile.
+        {
+            IniFailureLog log;
+            QCOMPARE(failures(), 4);
+            QCOMPARE(log.failures().size(), 4);
+            QVERIFY(log.failures().first().repeated);
+            QCOMPARE(log.messages().size(), 1);
+        }
+        QCOMPARE(dialogs.shown.size(), 2);
+        QVERIFY(QDir(m_path).removeRecursively());
+        QVERIFY(writeIni(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v"), m_path));
     }
 
     void lineBreaksCannotForgeLines() {
@@ -306,6 +434,96 @@ private slots:
         QCOMPARE(readIni(QStringLiteral("evil"), QStringLiteral("x"), m_path), QString());
         QCOMPARE(readIni(QStringLiteral("s"), QStringLiteral("k"), m_path),
                  QStringLiteral("a  [evil] x=1"));
+    }
+
+    // A name is looked for as it is stored: one written with a line break in
+    // it (stored with a blank) or blanks around it finds its own section and
+    // key on the next write and read, instead of adding a copy each time.
+    void namesAreLookedForAsStored_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("LF in the section") << "www.a.com\n"
+                                           << "baidu" << QByteArray("[www.a.com ]");
+        QTest::newRow("CR LF inside the section") << "www.a\r\n.com"
+                                                  << "baidu" << QByteArray("[www.a  .com]");
+        QTest::newRow("line break and blanks in the key")
+            << "www.a.com"
+            << " bai\rdu " << QByteArray("[www.a.com]");
+        QTest::newRow("character GBK cannot hold") << "www.\u0e01.com"
+                                                   << "baidu" << QByteArray("[www.?.com]");
+    }
+    void namesAreLookedForAsStored() {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, header);
+        QVERIFY(writeBytes(m_path, "[common]\r\nurls=x\r\n"));
+        for (int run = 1; run <= 3; ++run) {
+            // As the history records a query's figures: two edits a run.
+            QVERIFY(editIni({{section, key,
+                              [run](const QString& h) { return h + u',' + QString::number(run); }},
+                             {section, QStringLiteral("google"),
+                              [](const QString& h) { return h + QStringLiteral(",7"); }}},
+                            m_path));
+            QVERIFY(writeIni(section, QStringLiteral("keywords"), QStringLiteral("k"), m_path));
+        }
+        const QByteArray data = readBytes(m_path);
+        QCOMPARE(data.count('['), 2);
+        QVERIFY2(data.contains(header + "\r\n"), data.constData());
+        QCOMPARE(readIni(section, key, m_path), QStringLiteral(",1,2,3"));
+        QCOMPARE(readIni(section, QStringLiteral("google"), m_path), QStringLiteral(",7,7,7"));
+        QVERIFY(writeIni(section, QString(), QString(), m_path));
+        QCOMPARE(readBytes(m_path), QByteArray("[common]\r\nurls=x\r\n"));
+    }
+
+    // The rewrite copies the file line by line; what it writes, byte for byte.
+    void rewritesLineByLine_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("edits"); // section, key, value ("~" deletes)
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("LF and a last line without a break become CR LF")
+            << QByteArray("; x\n[s]\nk=1\n\n[t]\r\nj=2") << QStringList{"t", "j", "3"}
+            << QByteArray("; x\r\n[s]\r\nk=1\r\n\r\n[t]\r\nj=3\r\n");
+        QTest::newRow("added keys after the last key, in order, before comments")
+            << QByteArray("[s]\r\na=1\r\n; c\r\nb=2\r\n\r\n; end\r\n[t]\r\n")
+            << QStringList{"s", "x", "1", "S", "y", "2", "s", "X", "3"}
+            << QByteArray("[s]\r\na=1\r\n; c\r\nb=2\r\nx=3\r\ny=2\r\n\r\n; end\r\n[t]\r\n");
+        QTest::newRow("only the first copy of a section is edited")
+            << QByteArray("[s]\r\nk=1\r\n[S]\r\nk=2\r\n")
+            << QStringList{"s", "k", "3", "s", "n", "4"}
+            << QByteArray("[s]\r\nk=3\r\nn=4\r\n[S]\r\nk=2\r\n");
+        QTest::newRow("a duplicate key: the first is set, every copy deleted")
+            << QByteArray("[s]\r\n k = 1\r\nK=2\r\nj=0\r\n[t]\r\nk=5\r\n")
+            << QStringList{"s", "k", "3", "t", "k", "~"}
+            << QByteArray("[s]\r\nk=3\r\nK=2\r\nj=0\r\n[t]\r\n");
+        QTest::newRow("deleted and added again: after the last key kept")
+            << QByteArray("[s]\r\na=1\r\nb=2\r\n; c\r\n")
+            << QStringList{"s", "a", "~", "s", "a", "9"}
+            << QByteArray("[s]\r\nb=2\r\na=9\r\n; c\r\n");
+        QTest::newRow("added to a section without keys, and new sections")
+            << QByteArray("[s]\r\n; only a comment\r\n")
+            << QStringList{"n1", "a", "1", "s", "k", "v", "n2", "b", "2", "N1", "c", "3"}
+            << QByteArray(
+                   "[s]\r\nk=v\r\n; only a comment\r\n[n1]\r\na=1\r\nc=3\r\n[n2]\r\nb=2\r\n");
+        // Longer than the buffer a rewrite reads through.
+        const QByteArray longValue(700 * 1024, 'x');
+        QTest::newRow("lines longer than the read buffer")
+            << QByteArray("[a]\r\nlong=" + longValue + "\r\n[s]\r\nk=1\r\n")
+            << QStringList{"s", "k", "2"}
+            << QByteArray("[a]\r\nlong=" + longValue + "\r\n[s]\r\nk=2\r\n");
+    }
+    void rewritesLineByLine() {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, edits);
+        QFETCH(QByteArray, after);
+        QVERIFY(writeBytes(m_path, before));
+        QList<IniEdit> batch;
+        for (qsizetype i = 0; i + 2 < edits.size(); i += 3) {
+            const QString v = edits[i + 2] == QLatin1String("~") ? QString() : edits[i + 2];
+            batch.append({edits[i], edits[i + 1], [v](const QString&) { return v; }});
+        }
+        QVERIFY(editIni(batch, m_path));
+        QCOMPARE(readBytes(m_path), after);
     }
 
     void readIsCappedAtGbkBytes_data() {
@@ -334,7 +552,7 @@ private slots:
     void failedWriteShowsTimedNotice() {
         FakeDialogs dialogs;
         const QString path = m_dir.filePath(QStringLiteral("no-such-dir/config.ini"));
-        writeIni(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v"), path);
+        QVERIFY(!writeIni(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v"), path));
         QCOMPARE(dialogs.shown.size(), 1);
         const dialogs::Message& m = dialogs.shown.first();
         QVERIFY(m.text.contains(path));
@@ -403,17 +621,22 @@ private slots:
     }
 
     // Writers in separate processes race for the lock on a file large enough
-    // that every write takes a while; none gives up and no key is lost.
+    // that every write takes a while; none gives up and no key is lost. On
+    // 25 MB the writers queued behind each other wait longer than a fixed
+    // limit of a few seconds would allow.
     void concurrentWritersLoseNoKey_data() {
         QTest::addColumn<int>("writers");
         QTest::addColumn<int>("keys");
-        QTest::newRow("two") << 2 << 30;
-        QTest::newRow("four") << 4 << 20;
+        QTest::addColumn<int>("megabytes");
+        QTest::newRow("two on 2 MB") << 2 << 30 << 2;
+        QTest::newRow("four on 2 MB") << 4 << 20 << 2;
+        QTest::newRow("four on 25 MB") << 4 << 8 << 25;
     }
     void concurrentWritersLoseNoKey() {
         QFETCH(int, writers);
         QFETCH(int, keys);
-        writeBytes(m_path, largeHistory(2 * 1024 * 1024));
+        QFETCH(int, megabytes);
+        QVERIFY(writeBytes(m_path, largeHistory(megabytes * 1024 * 1024)));
         std::vector<std::unique_ptr<QProcess>> procs;
         for (int w = 0; w < writers; ++w) {
             procs.push_back(std::make_unique<QProcess>());
@@ -434,6 +657,24 @@ private slots:
         QVERIFY(parsesAsIni(readBytes(m_path)));
         QCOMPARE(readIni(QStringLiteral("last.example.com"), QStringLiteral("baidu"), m_path),
                  QStringLiteral("1,2,3"));
+    }
+
+    // A writer ahead that lives is waited for however long it takes, here
+    // longer than the few seconds writers used to give up after.
+    void liveWriterAheadIsWaitedFor() {
+        QLockFile ahead(m_path + QStringLiteral(".lock"));
+        QVERIFY(ahead.tryLock(0));
+        QProcess writer;
+        writer.start(QStringLiteral(INI_WRITER),
+                     {m_path, QStringLiteral("k"), QStringLiteral("1")});
+        QVERIFY(writer.waitForStarted());
+        QTest::qWait(6500);
+        QCOMPARE(writer.state(), QProcess::Running);
+        QVERIFY(!QFileInfo::exists(m_path));
+        ahead.unlock();
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitCode(), 0);
+        QVERIFY(readIni(QStringLiteral("keys"), QStringLiteral("k0"), m_path).endsWith(u'0'));
     }
 
     // Whatever writers killed at any moment leave beside the file (their

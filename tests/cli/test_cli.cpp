@@ -1,3 +1,4 @@
+#include "app/addresses.h"
 #include "app/ini.h"
 #include "app/paths.h"
 #include "cli/cli.h"
@@ -520,6 +521,64 @@ private slots:
         // A site never queried: the header alone.
         QCOMPARE(runCli({"export", "other.com"}).out,
                  QStringLiteral("site,key,name,query,value\r\n"));
+    }
+
+    // Figures that could not be written to config.ini: the results are still
+    // printed, the failure goes to standard error and the status is 3.
+    void unrecordedHistoryExitsThree_data() {
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("config.ini is a directory") << true << true;
+        QTest::newRow("read-only config.ini") << false << true;
+        // Nothing to record, and still told: the next run would fail alike.
+        QTest::newRow("directory, no service answers") << true << false;
+    }
+    void unrecordedHistoryExitsThree() {
+        QFETCH(bool, directory);
+        QFETCH(bool, answered);
+        if (!answered) m_proxy->routePrefix("*", "/", FixtureProxy::Reply::fail());
+        const QString path = paths::configPath();
+        const QByteArray before = "[common]\r\nurls=example.com\r\n";
+        if (directory) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+            f.close();
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::ReadGroup));
+        }
+        const Run r = runCli({"site", "example.com", "--format", "csv"});
+        const bool wasDirectory = QFileInfo(path).isDir();
+        QFile f(path);
+        const QByteArray after = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        f.close();
+        if (directory)
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+        QCOMPARE(r.code, int(cli::ExitNotRecorded));
+        QCOMPARE(parseCsv(r.out).size(), 19);
+        QVERIFY2(
+            r.err.contains(QStringLiteral("无法保存设置文件：") + QDir::toNativeSeparators(path)),
+            qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("没有记入历史")));
+        // One message, however many figures were not recorded.
+        QCOMPARE(r.err.count(QStringLiteral("无法保存设置文件")), 1);
+        QCOMPARE(wasDirectory, directory);
+        if (!directory) QCOMPARE(after, before);
+    }
+
+    // A line break in the address is not part of the site's name: every run
+    // records into the one section, and export finds it.
+    void addressWithLineBreakKeepsOneSection() {
+        for (const char* address : {"example.com\n", "example.com\r\n", "\texample.com"})
+            QCOMPARE(runCli({"site", QString::fromLatin1(address)}).code, int(cli::ExitOk));
+        QCOMPARE(addresses::siteSections(paths::configPath()), QStringList{"example.com"});
+        QCOMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567,1234567,1234567"));
+        const Run csv = runCli({"export", "example.com\r\n"});
+        QCOMPARE(csv.code, int(cli::ExitOk));
+        QVERIFY(
+            csv.out.contains(QStringLiteral("example.com,baidusite,百度收录数量,3,1234567\r\n")));
     }
 
     void commandLineOrWindow_data() {

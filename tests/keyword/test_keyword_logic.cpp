@@ -64,8 +64,9 @@ private slots:
                                                << "x.cn";
         QTest::newRow("https stays") << "https://a.cn/"
                                      << "https://a.cn";
-        QTest::newRow("tab is no blank") << "\ta.cn"
-                                         << "\ta.cn";
+        // A control character is no part of an address, wherever it stands.
+        QTest::newRow("control characters go") << "\ta.c\r\nn/\n"
+                                               << "a.cn";
     }
     void siteKeys() {
         QFETCH(QString, address);

@@ -304,9 +304,10 @@ private slots:
                                                         << "/a.com";
         QTest::newRow("bare host") << "a.com/x"
                                    << "a.com/x";
-        // Only blanks are trimmed; a tab stays part of the address.
-        QTest::newRow("tab is no blank") << "\ta.com "
-                                         << "\ta.com";
+        // Only blanks are trimmed; control characters (a tab, a line break) go
+        // wherever they stand.
+        QTest::newRow("control characters go") << "\ta.c\r\nom \n"
+                                               << "a.com";
     }
     void normalizeAddress() {
         QFETCH(QString, typed);
