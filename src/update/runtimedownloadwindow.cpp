@@ -235,6 +235,7 @@ void RuntimeDownloadWindow::downloadStep() {
     if (!self) return;
     if (m_canceled || !whole) {
         m_canceled = false;
+        discardDownload();
         return;
     }
 

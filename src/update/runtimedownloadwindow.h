@@ -35,7 +35,8 @@ public:
 
     // "开始下载": removes leftover packages and starts the download; also the retry.
     void downDotNet();
-    // Unpacks and installs the downloaded package, then restarts the program.
+    // Unpacks and installs the downloaded package, then restarts the program;
+    // a package whose signature has not verified is never run ("安装失败").
     void installDotNet();
     // "打开下载页": the package's address to the clipboard and the browser.
     void openDownloadPage();
