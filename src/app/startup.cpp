@@ -5,16 +5,19 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTextStream>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -34,6 +37,10 @@ bool isHandOver(const QStringList& arguments) {
 
 namespace {
 
+// Kept in the executable whether or not anything reads it, so every build of
+// the program carries it.
+[[gnu::used]] constexpr char ProgramMarker[] = "tarnick-program-marker:洛岑网络工具箱";
+
 // Replaces target with a copy of source. The copy is made beside the target
 // first and then renamed over it, so a failed copy leaves the old file.
 bool replaceWithCopy(const QString& source, const QString& target) {
@@ -52,29 +59,84 @@ bool replaceWithCopy(const QString& source, const QString& target) {
 
 } // namespace
 
-int runHandOver(const QStringList& arguments, const QString& ownExecutable) {
+QByteArray programMarker() {
+    return QByteArray(ProgramMarker);
+}
+
+bool isProgramExecutable(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    QFile file(path);
+    static const QByteArray elfMagic("\x7f"
+                                     "ELF",
+                                     4);
+    if (!file.open(QIODevice::ReadOnly) || file.read(4) != elfMagic) return false;
+    // Read in blocks that overlap by the marker's length, so that a marker
+    // across two blocks is found too.
+    const QByteArray marker = programMarker();
+    QByteArray tail;
+    for (;;) {
+        const QByteArray block = file.read(1 << 20);
+        if (block.isEmpty()) return false;
+        const QByteArray window = tail + block;
+        if (window.contains(marker)) return true;
+        tail = window.right(marker.size() - 1);
+    }
+}
+
+namespace {
+
+int refuseHandOver(QTextStream* err, const QString& message) {
+    QTextStream standardError(stderr);
+    QTextStream& out = err ? *err : standardError;
+    out << QStringLiteral("tarnick: ") << message << '\n';
+    out.flush();
+    return 1;
+}
+
+// The download directory the running executable was started from, once the
+// target runs: the file and its directory go, nothing else.
+void removeDownloadedCopy(const QString& ownExecutable) {
+    const QString temp = paths::tempDir();
+    if (temp.isEmpty()) return;
+    const QFileInfo own(ownExecutable);
+    const QString dir = own.absolutePath();
+    if (QFileInfo(dir).dir().canonicalPath() != QFileInfo(temp).canonicalFilePath()) return;
+    QFile::remove(own.absoluteFilePath());
+    QDir().rmdir(dir);
+}
+
+} // namespace
+
+int runHandOver(const QStringList& arguments, const QString& ownExecutable, QTextStream* err) {
     // The old executable comes as the argument after "/update"; without one
     // there is nothing to replace.
-    if (arguments.value(2).isEmpty()) return 1;
+    if (arguments.value(2).isEmpty())
+        return refuseHandOver(err, QStringLiteral("缺少要替换的程序路径"));
     // Absolute, so a bare name is never looked up on PATH when started.
     const QString target = QFileInfo(arguments.value(2)).absoluteFilePath();
-
-    // The old file may have been left read-only; give it back to its owner.
-    if (QFileInfo::exists(target))
-        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
-
-    // Give the old instance time to end.
-    waitSeconds(1);
 
     // Pointed at itself there is nothing to copy, and the copy would remove
     // the only file there is.
     const QString ownCanonical = QFileInfo(ownExecutable).canonicalFilePath();
     const bool self =
         !ownCanonical.isEmpty() && QFileInfo(target).canonicalFilePath() == ownCanonical;
+    // Whatever path comes, only an executable of this program is replaced.
+    if (!self && !isProgramExecutable(target))
+        return refuseHandOver(err, QStringLiteral("%1 不是本程序的可执行文件，未替换").arg(target));
+
+    // The old file may have been left read-only; give it back to its owner.
+    QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+
+    // Give the old instance time to end.
+    waitSeconds(1);
+
     if (!self && !replaceWithCopy(ownExecutable, target)) return 1;
 
     // Started directly with no arguments; no shell sees the path.
     if (!QProcess::startDetached(target, QStringList(), QFileInfo(target).absolutePath())) return 1;
+    if (!self) removeDownloadedCopy(ownExecutable);
     return 0;
 }
 

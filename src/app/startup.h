@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTextStream;
+
 // Start-up steps that need no window.
 namespace startup {
 
@@ -16,9 +18,21 @@ bool isHandOver(const QStringList& arguments);
 
 // Hand-over mode of the self-update: the target (the old executable) is made
 // writable, after a one-second wait the running executable is copied over it
-// and the target is started. Returns the exit code for the process; a missing
-// target ends cleanly.
-int runHandOver(const QStringList& arguments, const QString& ownExecutable);
+// and the target is started. Only an existing regular file that is an
+// executable of this program is replaced; anything else ends the hand-over
+// with a message to err (standard error when none is given) and exit code 1.
+// Once the target runs, a download directory the running executable came
+// from (one under the temporary directory) is removed.
+int runHandOver(const QStringList& arguments, const QString& ownExecutable,
+                QTextStream* err = nullptr);
+
+// The text built into every executable of this program, by which the
+// hand-over knows one.
+QByteArray programMarker();
+
+// True when path is a regular file (not a link) that starts with an ELF
+// header and carries programMarker().
+bool isProgramExecutable(const QString& path);
 
 // One embedded file: resource ":/embedded/<id>" written to targetPath when no
 // file is there yet.

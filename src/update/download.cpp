@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <cstdlib>
+
 namespace update {
 
 qint64 announcedLength(const QString& header) {
@@ -72,6 +74,19 @@ bool createPrivateFile(QFile& file) {
     // NewOnly: never write through a file or link that appeared meanwhile.
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString makeDownloadDir(const QString& parent) {
+    if (parent.isEmpty() || QDir::isRelativePath(parent)) return QString();
+    QByteArray templ = QFile::encodeName(parent + QStringLiteral("download-XXXXXX"));
+    // mkdtemp creates the directory 0700 under a name nobody could foresee.
+    if (!::mkdtemp(templ.data())) return QString();
+    return QFile::decodeName(templ);
+}
+
+void removeDownloadDir(const QString& dir) {
+    if (dir.isEmpty() || QDir::isRelativePath(dir)) return;
+    QDir(dir).removeRecursively();
 }
 
 void prepareForDownload(net::TransferSlot* slot) {

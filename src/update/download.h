@@ -48,4 +48,15 @@ bool removeLeftover(const QString& path);
 // Opens path as a new file readable and writable by its owner alone.
 bool createPrivateFile(QFile& file);
 
+// A directory made for one download alone, under parent (the private
+// temporary directory, ending with "/"): a fresh unguessable name, mode 0700,
+// so that what is verified in it is what is started from it, whatever another
+// instance downloads meanwhile. Without "/" at the end; empty when it cannot
+// be made.
+QString makeDownloadDir(const QString& parent);
+
+// Removes such a directory with all it holds (links inside are removed, not
+// followed). An empty or relative path is never touched.
+void removeDownloadDir(const QString& dir);
+
 } // namespace update

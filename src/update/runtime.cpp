@@ -19,6 +19,10 @@ QString runtimeAddress(int bit) {
     return hosts::base(hosts::Role::DotNetDownload) + runtimePackage(bit).path;
 }
 
+QString runtimeSignatureAddress(int bit) {
+    return runtimeAddress(bit) + QStringLiteral(".sig");
+}
+
 bool isNative64Bit(const QString& systemArchitecture) {
     return systemArchitecture.contains(QLatin1String("64"));
 }

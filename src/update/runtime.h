@@ -17,6 +17,8 @@ struct RuntimePackage {
 RuntimePackage runtimePackage(int bit);
 // "http://" + the download server + the package's path.
 QString runtimeAddress(int bit);
+// Its signature file, published beside it (as the program's beside the program).
+QString runtimeSignatureAddress(int bit);
 
 // Whether the running system is a 64-bit one, from the architecture the
 // system reports ("x86_64", "arm64" ...): what the program was built for

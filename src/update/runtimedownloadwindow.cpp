@@ -10,6 +10,7 @@
 #include "update/download.h"
 #include "update/process.h"
 #include "update/runtime.h"
+#include "update/signature.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,7 +36,8 @@ constexpr int ContentWidth = 430;
 RuntimeDownloadWindow::RuntimeDownloadWindow(ToolHost* host, bool is64Bit, QWidget* parent)
     : QDialog(parent), m_host(host), m_slots(host->siteSlots()),
       m_runner(update::ProcessRunner::system()),
-      m_ownExecutable(QCoreApplication::applicationFilePath()) {
+      m_ownExecutable(QCoreApplication::applicationFilePath()),
+      m_publicKey(update::releasePublicKey()) {
     setObjectName(QStringLiteral("frmDown"));
     setWindowTitle(QStringLiteral("下载.NET Framework 2.0"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -136,6 +138,8 @@ RuntimeDownloadWindow::RuntimeDownloadWindow(ToolHost* host, bool is64Bit, QWidg
 RuntimeDownloadWindow::~RuntimeDownloadWindow() {
     // No completion may arrive for a window that is gone.
     if (net::TransferSlot* slot = downloadSlot()) slot->cancel();
+    // A step of the installation may still be running from the directory.
+    if (!m_installing) discardDownload();
 }
 
 net::TransferSlot* RuntimeDownloadWindow::downloadSlot() const {
@@ -145,7 +149,19 @@ net::TransferSlot* RuntimeDownloadWindow::downloadSlot() const {
 }
 
 QString RuntimeDownloadWindow::packageFile() const {
-    return paths::tempDir() + update::runtimePackage(m_dotnetBit).fileName;
+    if (m_downloadDir.isEmpty()) return QString();
+    return m_downloadDir + QLatin1Char('/') + update::runtimePackage(m_dotnetBit).fileName;
+}
+
+void RuntimeDownloadWindow::discardDownload() {
+    update::removeDownloadDir(m_downloadDir);
+    m_downloadDir.clear();
+    m_verified = false;
+}
+
+void RuntimeDownloadWindow::reportFailure() {
+    discardDownload();
+    m_progress->setCaption(QStringLiteral("安装失败"));
 }
 
 void RuntimeDownloadWindow::downDotNet() {
@@ -161,15 +177,33 @@ void RuntimeDownloadWindow::downDotNet() {
         m_dotnetBit = 1;
         update::removeLeftover(temp + update::runtimePackage(1).fileName);
     }
+    discardDownload();
+    m_fetchingSignature = false;
+    m_downButton->setEnabled(false);
+    // Without a release key no package could be checked, and an unchecked
+    // one is never run: nothing is fetched.
+    if (m_publicKey.size() != update::PublicKeySize) {
+        reportFailure();
+        return;
+    }
     if (net::TransferSlot* slot = downloadSlot()) {
         update::prepareForDownload(slot);
         slot->issue(update::runtimeAddress(m_dotnetBit));
     }
-    m_downButton->setEnabled(false);
 }
 
 void RuntimeDownloadWindow::onSlotStateChanged(int index, int state) {
-    if (index != DownloadSlot || state != net::StateCompleted) return;
+    if (index != DownloadSlot) return;
+    if (m_fetchingSignature) {
+        m_fetchingSignature = false;
+        // No signature, no installation.
+        if (state == net::StateCompleted)
+            signatureStep();
+        else if (state == net::StateError)
+            reportFailure();
+        return;
+    }
+    if (state != net::StateCompleted) return;
     downloadStep();
 }
 
@@ -181,10 +215,12 @@ void RuntimeDownloadWindow::downloadStep() {
     if (length <= 0) return;
 
     QPointer<RuntimeDownloadWindow> self(this);
+    discardDownload();
+    m_downloadDir = update::makeDownloadDir(paths::tempDir());
     const QString path = packageFile();
     QFile file(path);
     bool whole = true;
-    const bool written = update::createPrivateFile(file);
+    const bool written = !path.isEmpty() && update::createPrivateFile(file);
     if (written) {
         whole = update::receiveInPieces(slot, file, [this, length](qint64 n) {
             const double p = update::piecePercent(n, length);
@@ -199,13 +235,20 @@ void RuntimeDownloadWindow::downloadStep() {
     if (!self) return;
     if (m_canceled || !whole) {
         m_canceled = false;
+        discardDownload();
         return;
     }
 
     if (written && QFileInfo(path).size() == length) {
-        installDotNet();
+        // The package's signature file comes next; it is small, so the
+        // usual deadline holds.
+        m_fetchingSignature = true;
+        slot->setDeadlineMs(net::TransferSlot::DefaultDeadlineMs);
+        slot->setMaxBodyBytes(update::MaxSignatureFileBytes);
+        slot->issue(update::runtimeSignatureAddress(m_dotnetBit));
         return;
     }
+    discardDownload();
     if (dialogs::question(QStringLiteral("下载到的文件大小似乎和原本大小不一致\r\n"
                                          "如果多次出现此问题，多数是因为网速过慢引起的\r\n"
                                          "可以尝试换个时段再下载。是否重新下载？"))) {
@@ -217,10 +260,32 @@ void RuntimeDownloadWindow::downloadStep() {
                                     "本工具下方有作者联系方式，在此表示感谢。"));
 }
 
+void RuntimeDownloadWindow::signatureStep() {
+    net::TransferSlot* slot = downloadSlot();
+    if (!slot) return;
+    const int status = slot->httpStatus();
+    const QByteArray signatureFile = net::collectBytes(slot, false);
+    // Checked as the package lies on disk in its own directory, right before
+    // that very file is run.
+    m_verified = status >= 200 && status < 300 &&
+                 update::verifyDownload(packageFile(), update::runtimePackage(m_dotnetBit).fileName,
+                                        signatureFile, m_publicKey);
+    if (!m_verified) {
+        reportFailure();
+        return;
+    }
+    installDotNet();
+}
+
 void RuntimeDownloadWindow::installDotNet() {
+    // Only a package whose signature verified is ever run.
+    if (!m_verified || m_downloadDir.isEmpty()) {
+        reportFailure();
+        return;
+    }
     QPointer<RuntimeDownloadWindow> self(this);
     update::ProcessRunner* runner = m_runner;
-    const QString temp = paths::tempDir();
+    const QString temp = m_downloadDir + QLatin1Char('/');
     const int bit = m_dotnetBit;
     const QString address = m_host->addressText();
     const QString own = m_ownExecutable;
@@ -228,8 +293,11 @@ void RuntimeDownloadWindow::installDotNet() {
     // A step that cannot start or reports a failure ends here: the program is
     // not restarted on a runtime that is not there.
     auto failed = [&] {
-        if (self) m_progress->setCaption(QStringLiteral("安装失败"));
+        if (!self) return;
+        m_installing = false;
+        reportFailure();
     };
+    m_installing = true;
     m_progress->setCaption(QStringLiteral("下载完成,解压中..."));
     const update::Command unpack = update::unpackCommand(bit, temp);
     if (runner->run(unpack.program, unpack.arguments) != 0) return failed();
@@ -239,6 +307,7 @@ void RuntimeDownloadWindow::installDotNet() {
     const update::Command install = update::installCommand(bit, temp);
     if (runner->run(install.program, install.arguments) != 0) return failed();
     if (!self) return;
+    m_installing = false;
     m_progress->setCaption(QStringLiteral("安装完成"));
 
     const update::Command restart = update::restartCommand(own, address);

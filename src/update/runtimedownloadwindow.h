@@ -18,10 +18,14 @@ class ProcessRunner;
 }
 
 // "下载.NET Framework 2.0" (frmDown): downloads the runtime package for the
-// system's platform on site slot 17 into the temporary directory, checks its
-// length, then unpacks and installs it and starts the program again. On this
-// platform the package is never made executable, so the unpack step cannot
-// start and the window reports the failure instead of restarting.
+// system's platform on site slot 17 into a directory of its own under the
+// temporary directory, checks its length and its signature file (the same
+// form and release key as the self-update's, fetched beside the package),
+// then unpacks and installs it and starts the program again. Nothing is run
+// without a valid signature: a missing or bad one, or a build without a
+// release key, ends in the failure text of the installation. On this
+// platform the package is never made executable either, so the unpack step
+// cannot start and the window reports the failure instead of restarting.
 class RuntimeDownloadWindow : public QDialog {
     Q_OBJECT
 public:
@@ -31,7 +35,8 @@ public:
 
     // "开始下载": removes leftover packages and starts the download; also the retry.
     void downDotNet();
-    // Unpacks and installs the downloaded package, then restarts the program.
+    // Unpacks and installs the downloaded package, then restarts the program;
+    // a package whose signature has not verified is never run ("安装失败").
     void installDotNet();
     // "打开下载页": the package's address to the clipboard and the browser.
     void openDownloadPage();
@@ -40,9 +45,14 @@ public:
     int dotnetBit() const { return m_dotnetBit; }
     bool canceled() const { return m_canceled; }
 
-    // How programs are started (tests record it) and which one restarts.
+    // How programs are started (tests record it), which one restarts, and the
+    // key the package must be signed with.
     void setRunner(update::ProcessRunner* runner) { m_runner = runner; }
     void setOwnExecutable(const QString& path) { m_ownExecutable = path; }
+    void setPublicKey(const QByteArray& key) { m_publicKey = key; }
+
+    // Where the running download is written; empty before a download.
+    QString packageFile() const;
 
     // "取消", Esc and the close button all end up here.
     void reject() override;
@@ -53,15 +63,24 @@ protected:
 private:
     void onSlotStateChanged(int index, int state);
     void downloadStep();
-    QString packageFile() const;
+    void signatureStep();
+    void reportFailure();
+    void discardDownload();
     net::TransferSlot* downloadSlot() const;
 
     ToolHost* m_host;
     QPointer<net::SlotGroup> m_slots;
     update::ProcessRunner* m_runner;
     QString m_ownExecutable;
+    QByteArray m_publicKey;
     int m_dotnetBit = 0;
     bool m_canceled = false;
+    // The package's own directory, and whether its signature file was fetched
+    // (the slot is on it) and verified the package there.
+    QString m_downloadDir;
+    bool m_fetchingSignature = false;
+    bool m_verified = false;
+    bool m_installing = false;
 
     QGroupBox* m_noticeFrame;
     QLabel* m_notice;

@@ -13,11 +13,15 @@ namespace update {
 class ProcessRunner;
 
 // The self-update on the update slot: asks the update server for its version,
-// downloads a newer executable with its detached signature into the private
-// temporary directory, checks length and signature, and hands over to it
-// ("/update" and the running executable's path) before the program ends.
-// Every step reports its text through statusChanged(); a refused download
-// shows the error box and the program keeps running.
+// downloads a newer executable into a directory made for this download alone,
+// fetches its signature file, and hands over to it ("/update" and the running
+// executable's path) before the program ends, but only when the release key
+// signed exactly these bytes as this version and the version is newer than
+// the running one. Every step reports its text through statusChanged(); a
+// download that fails or is refused shows the error box, leaves no file
+// behind, and the program keeps running. A build without a release key
+// fetches nothing; an installed package leaves updating to the system's
+// package manager.
 class Updater : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +31,8 @@ public:
     static inline const QString SignaturePhase = QStringLiteral("6");
 
     explicit Updater(net::TransferSlot* slot, QObject* parent = nullptr);
+    // A download not handed over goes with the program.
+    ~Updater() override;
 
     // Starts the version check (once per start of the program).
     void checkForUpdate();
@@ -37,19 +43,28 @@ public:
     static QString serverBase();
     static QString versionPath() { return QStringLiteral("/tarnick/tarnick.txt"); }
     static QString downloadPath() { return QStringLiteral("/tarnick/tarnick.rar"); }
-    // The detached signature of the download.
+    // The signature file of the download.
     static QString signaturePath() { return downloadPath() + QStringLiteral(".sig"); }
-    // Where the new executable is written.
-    static QString downloadTarget();
-    // The text of the error box of a refused download.
+    // The name the release is signed under and written as.
+    static QString programFileName() { return QStringLiteral("tarnick"); }
+    // Where the running download is written: programFileName() in a directory
+    // of its own under the temporary directory; empty before a download.
+    QString downloadTarget() const { return m_target; }
+    // The text of the error box of a failed or refused download.
     static QString failureText();
+    // The status without a release key, and of an installed package that
+    // sees a newer version.
+    static QString unconfiguredText();
+    static QString packageManagedText();
 
     // What the program is, for tests: version text, the key releases are
-    // signed with, how programs are started, and the executable to replace.
+    // signed with, how programs are started, the executable to replace, and
+    // the largest download taken.
     void setRunningVersion(const QString& version) { m_running = version; }
     void setPublicKey(const QByteArray& key) { m_publicKey = key; }
     void setRunner(ProcessRunner* runner) { m_runner = runner; }
     void setOwnExecutable(const QString& path) { m_ownExecutable = path; }
+    void setMaxDownloadBytes(qint64 bytes) { m_maxDownloadBytes = bytes; }
 
 signals:
     void statusChanged(const QString& text);
@@ -59,7 +74,11 @@ private:
     void onVersion();
     void onDownload();
     void onSignature();
+    // An executable under /usr or /opt belongs to the system's package manager.
+    bool isPackageManaged() const;
+    bool answered() const;
     void refuse();
+    void discardDownload();
     void setStatus(const QString& text);
 
     net::TransferSlot* m_slot;
@@ -68,7 +87,11 @@ private:
     QByteArray m_publicKey;
     ProcessRunner* m_runner;
     QString m_ownExecutable;
-    qint64 m_announced = 0;
+    qint64 m_maxDownloadBytes;
+    QString m_announcedVersion;
+    QString m_downloadDir;
+    QString m_target;
+    bool m_handedOver = false;
 };
 
 } // namespace update

@@ -45,4 +45,24 @@ VersionOutcome compareVersion(const QString& serverText, const QString& running)
     return VersionOutcome::Current;
 }
 
+std::optional<std::array<int, 3>> parseVersion(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 3) return {};
+    std::array<int, 3> v{};
+    for (int i = 0; i < 3; ++i) {
+        const QString& p = parts[i];
+        if (p.isEmpty() || p.size() > 9) return {};
+        for (const QChar c : p)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return {};
+        v[i] = p.toInt();
+    }
+    return v;
+}
+
+bool isGreaterVersion(const QString& release, const QString& running) {
+    const auto r = parseVersion(release);
+    const auto mine = parseVersion(running);
+    return r && mine && *r > *mine;
+}
+
 } // namespace update

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <array>
+#include <optional>
+
 namespace update {
 
 // What the update server's version file says against the running version.
@@ -19,5 +22,12 @@ QString runningVersion();
 // comparison gets to it; a part that is needed but missing or not a number
 // means no new version.
 VersionOutcome compareVersion(const QString& serverText, const QString& running);
+
+// A version written exactly as major.minor.revision, each part one to nine
+// digits; nothing for any other text. Releases are judged by this form.
+std::optional<std::array<int, 3>> parseVersion(const QString& text);
+
+// True when release is such a version and greater than running.
+bool isGreaterVersion(const QString& release, const QString& running);
 
 } // namespace update

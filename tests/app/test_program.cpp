@@ -1,3 +1,5 @@
+#include "app/startup.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,6 +28,34 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
         QVERIFY2(!p.readAllStandardError().contains("platform plugin"), "GUI was started");
+    }
+
+    void programCarriesItsMarker() {
+        QVERIFY(startup::isProgramExecutable(QStringLiteral(TARNICK_EXE)));
+        QVERIFY(!startup::isProgramExecutable(QStringLiteral("/bin/sh")));
+    }
+
+    void handOverRefusesAFileOfAnotherProgram() {
+        // Another program's executable given as the file to replace stays as
+        // it was, and the refusal says why.
+        QTemporaryDir dir;
+        const QString other = dir.filePath(QStringLiteral("other program"));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sh"), other));
+        QFile original(QStringLiteral("/bin/sh"));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        QProcess p;
+        p.setProcessEnvironment(noDisplay());
+        p.start(QStringLiteral(TARNICK_EXE), {QStringLiteral("/update"), other});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(err.contains(other) && err.contains(QStringLiteral("不是本程序的可执行文件")),
+                 qPrintable(err));
+        QFile after(other);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
     }
 
     void normalStartWantsTheGui() {

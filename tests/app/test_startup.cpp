@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QTimer>
 #include <QtTest>
 
@@ -22,6 +23,14 @@ int modeOf(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(QDir::cleanPath(path)).constData(), &st) != 0) return -1;
     return st.st_mode & 07777;
+}
+
+// What an executable of the program looks like to the hand-over.
+QByteArray programFile(const QByteArray& text) {
+    return QByteArray("\x7f"
+                      "ELF",
+                      4) +
+           text + QByteArray(5000, '\0') + startup::programMarker() + QByteArray(10, '\0');
 }
 
 QString releaseMessage(const QString& dir) {
@@ -76,7 +85,7 @@ private slots:
             QFile::setPermissions(fresh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         // The old executable, left read-only.
         const QString target = dir.filePath(QStringLiteral("old tarnick"));
-        QVERIFY(writeBytes(target, "old program"));
+        QVERIFY(writeBytes(target, programFile("old program")));
         QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner));
 
         QElapsedTimer clock;
@@ -96,17 +105,67 @@ private slots:
         QVERIFY(!QFileInfo::exists(target + QStringLiteral(".tarnick-new")));
     }
 
-    void handOverWithoutUsableTargetEndsCleanly() {
+    void handOverReplacesOnlyThisProgramsExecutables_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString foreign = QStringLiteral("不是本程序的可执行文件，未替换");
+        QTest::newRow("no path") << "none" << QStringLiteral("缺少要替换的程序路径");
+        QTest::newRow("empty path") << "empty" << QStringLiteral("缺少要替换的程序路径");
+        QTest::newRow("directory missing") << "nowhere" << foreign;
+        QTest::newRow("missing file") << "missing" << foreign;
+        QTest::newRow("a text file") << "text" << foreign;
+        QTest::newRow("an empty file") << "emptyfile" << foreign;
+        QTest::newRow("another program") << "elf" << foreign;
+        QTest::newRow("the marker without ELF header") << "script" << foreign;
+        QTest::newRow("a link to a program file") << "link" << foreign;
+        QTest::newRow("a directory") << "directory" << foreign;
+    }
+    void handOverReplacesOnlyThisProgramsExecutables() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         const QString fresh = dir.filePath(QStringLiteral("fresh"));
         QVERIFY(writeBytes(fresh, "#!/bin/sh\n"));
-        // No path at all, and a path whose directory does not exist.
-        QVERIFY(startup::runHandOver({"tarnick", "/update"}, fresh) != 0);
-        QVERIFY(startup::runHandOver({"tarnick", "/update", ""}, fresh) != 0);
-        const QString nowhere = dir.filePath(QStringLiteral("gone/tarnick"));
-        QVERIFY(startup::runHandOver({"tarnick", "/update", nowhere}, fresh) != 0);
-        QVERIFY(!QFileInfo::exists(nowhere));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        const QString linked = dir.filePath(QStringLiteral("linked"));
+        QByteArray before;
+        if (kind == QLatin1String("text")) before = "user data\n";
+        if (kind == QLatin1String("elf")) before = readBytes(QStringLiteral("/bin/sh"));
+        if (kind == QLatin1String("script")) before = "#!/bin/sh\n" + startup::programMarker();
+        if (!before.isEmpty() || kind == QLatin1String("emptyfile"))
+            QVERIFY(writeBytes(target, before));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(writeBytes(linked, programFile("linked")));
+            QVERIFY(QFile::link(linked, target));
+        }
+        if (kind == QLatin1String("directory")) QVERIFY(QDir().mkpath(target));
+        QStringList args{"tarnick", "/update"};
+        if (kind == QLatin1String("empty")) args << QString();
+        if (kind == QLatin1String("nowhere")) args << dir.filePath(QStringLiteral("gone/tarnick"));
+        if (kind != QLatin1String("none") && kind != QLatin1String("empty") &&
+            kind != QLatin1String("nowhere"))
+            args << target;
+
+        QString errText;
+        QTextStream err(&errText);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(startup::runHandOver(args, fresh, &err), 1);
+        QVERIFY(clock.elapsed() < 1000); // refused before any wait
+        QVERIFY2(errText.startsWith(QStringLiteral("tarnick: ")), qPrintable(errText));
+        QVERIFY2(errText.contains(message), qPrintable(errText));
+        if (args.size() > 2 && !args[2].isEmpty()) QVERIFY(errText.contains(args[2]));
+
+        // Nothing was written anywhere.
         QCOMPARE(readBytes(fresh), QByteArray("#!/bin/sh\n"));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+        if (kind == QLatin1String("missing")) QVERIFY(!QFileInfo::exists(target));
+        if (!before.isEmpty()) QCOMPARE(readBytes(target), before);
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFileInfo(target).isSymLink());
+            QCOMPARE(readBytes(linked), programFile("linked"));
+        }
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".tarnick-new")));
     }
 
     void handOverOntoItselfKeepsTheFile() {

@@ -11,6 +11,8 @@
 #include "ui/balloontip.h"
 #include "ui/layout.h"
 #include "ui/mainwindow.h"
+#include "update/signature.h"
+#include "update/updater.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -156,6 +158,9 @@ private slots:
         FixtureProxy proxy;
         proxy.install();
         MainWindow w;
+        // A release key, so that the update check goes out whatever the build
+        // was configured with; nothing is verified here.
+        w.updater()->setPublicKey(QByteArray(update::PublicKeySize, 'k'));
         QSignalSpy inet1(w.siteSlots(), &net::SlotGroup::stateChanged);
         w.load();
         for (int i = 1; i <= 22; ++i)
@@ -187,6 +192,7 @@ private slots:
         proxy.route(hosts::host(hosts::Role::MakerUpdate), QStringLiteral("/tarnick/tarnick.txt"),
                     FixtureProxy::Reply::delayed(200, "1.0.1"));
         MainWindow w;
+        w.updater()->setPublicKey(QByteArray(update::PublicKeySize, 'k'));
         QSignalSpy update(w.updateSlot(), &net::TransferSlot::stateChanged);
         w.load();
         // The check goes out once the window has drawn itself, not within load().

@@ -20,7 +20,9 @@ public:
     QList<Call> ran;     // run
     int quits = 0;
     bool startSucceeds = true;
-    QHash<QString, QString> standIns; // program asked for -> program run instead
+    // Program asked for -> program run instead; a key matches the whole path
+    // or its last components ("dotnetfx/install.exe").
+    QHash<QString, QString> standIns;
 
     bool startDetached(const QString& program, const QStringList& arguments) override {
         started.append({program, arguments});
@@ -28,7 +30,11 @@ public:
     }
     int run(const QString& program, const QStringList& arguments) override {
         ran.append({program, arguments});
-        return ProcessRunner::run(standIns.value(program, program), arguments);
+        QString runInstead = program;
+        for (auto it = standIns.cbegin(); it != standIns.cend(); ++it)
+            if (program == it.key() || program.endsWith(QLatin1Char('/') + it.key()))
+                runInstead = it.value();
+        return ProcessRunner::run(runInstead, arguments);
     }
     void quitApplication() override { ++quits; }
 };

@@ -5,11 +5,13 @@
 #include "fixtureproxy.h"
 #include "net/transferslot.h"
 #include "recordingrunner.h"
+#include "testkey.h"
 #include "ui/layout.h"
 #include "ui/mainwindow.h"
 #include "ui/textprogressbar.h"
 #include "update/runtime.h"
 #include "update/runtimedownloadwindow.h"
+#include "update/updater.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -88,11 +90,13 @@ class TestRuntimeWindow : public QObject {
     std::unique_ptr<FakeHost> m_host;
     QPointer<RuntimeDownloadWindow> m_window;
     QString m_ownExe;
+    std::unique_ptr<TestKey> m_key;
 
     RuntimeDownloadWindow* open(bool is64Bit) {
         m_window = new RuntimeDownloadWindow(m_host.get(), is64Bit);
         m_window->setRunner(m_runner.get());
         m_window->setOwnExecutable(m_ownExe);
+        m_window->setPublicKey(m_key->publicKey);
         m_window->show();
         return m_window;
     }
@@ -104,6 +108,17 @@ class TestRuntimeWindow : public QObject {
     TextProgressBar* bar() const { return control<TextProgressBar>("Pb1"); }
     net::TransferSlot* slot17() const { return m_host->siteSlotGroup.at(17); }
     QString temp(const QString& name) const { return paths::tempDir() + name; }
+    // The package at path with its signature file beside it.
+    void routeSigned(const QString& path, const QByteArray& package) {
+        m_proxy->route(DownloadHost, path, binary(package));
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        m_proxy->route(DownloadHost, path + QStringLiteral(".sig"),
+                       binary(m_key->signatureFile(name, QStringLiteral("2.0.50727"), package)));
+    }
+    QStringList leftovers() const {
+        return QDir(paths::tempDir())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
     QStringList pathsAsked() const {
         QStringList out;
         for (const auto& r : m_proxy->requestsTo(DownloadHost))
@@ -125,7 +140,10 @@ class TestRuntimeWindow : public QObject {
     }
 
 private slots:
-    void initTestCase() { layout::setUpFonts(); }
+    void initTestCase() {
+        layout::setUpFonts();
+        m_key = std::make_unique<TestKey>();
+    }
 
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -239,11 +257,10 @@ private slots:
 
     void successfulInstallRestartsTheProgram() {
         const QByteArray package(1500, 'p');
-        m_proxy->route(DownloadHost, Path32, binary(package));
-        const update::Command unpack = update::unpackCommand(0, paths::tempDir());
-        const update::Command install = update::installCommand(0, paths::tempDir());
-        m_runner->standIns[unpack.program] = standIn(QStringLiteral("unpack"), 0);
-        m_runner->standIns[install.program] = standIn(QStringLiteral("install"), 0);
+        routeSigned(Path32, package);
+        m_runner->standIns[QStringLiteral("dotnetfx.exe")] = standIn(QStringLiteral("unpack"), 0);
+        m_runner->standIns[QStringLiteral("dotnetfx/install.exe")] =
+            standIn(QStringLiteral("install"), 0);
         open(false);
 
         // The captions as the event loop sees them while the window works.
@@ -258,15 +275,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_runner->quits, 1, 20000);
         watch.stop();
 
-        QCOMPARE(readFile(temp("dotnetfx.exe")), package);
+        // The package, then its signature, and the verified file is what ran:
+        // in a directory of its own under the temporary directory.
+        QCOMPARE(pathsAsked(), QStringList({Path32, Path32 + QStringLiteral(".sig")}));
+        const QString file = m_window->packageFile();
+        const QString dir = QFileInfo(file).absolutePath();
+        QCOMPARE(QFileInfo(dir).absolutePath() + QLatin1Char('/'), paths::tempDir());
+        QCOMPARE(QFileInfo(dir).permissions() &
+                     ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(readFile(file), package);
         // Downloaded code is never made executable.
-        QVERIFY(!QFileInfo(temp("dotnetfx.exe")).isExecutable());
+        QVERIFY(!QFileInfo(file).isExecutable());
         QCOMPARE(m_runner->ran.size(), 2);
-        QCOMPARE(m_runner->ran[0].program, paths::tempDir() + QStringLiteral("dotnetfx.exe"));
+        QCOMPARE(m_runner->ran[0].program, dir + QStringLiteral("/dotnetfx.exe"));
         QCOMPARE(standInLog(QStringLiteral("unpack")),
-                 "/c\n/t:" + QFile::encodeName(paths::tempDir()) + "dotnetfx\n");
-        QCOMPARE(m_runner->ran[1].program,
-                 paths::tempDir() + QStringLiteral("dotnetfx/install.exe"));
+                 "/c\n/t:" + QFile::encodeName(dir) + "/dotnetfx\n");
+        QCOMPARE(m_runner->ran[1].program, dir + QStringLiteral("/dotnetfx/install.exe"));
         QCOMPARE(standInLog(QStringLiteral("install")), QByteArray("/q\n"));
         QCOMPARE(m_runner->started.size(), 1);
         QCOMPARE(m_runner->started[0].program, m_ownExe);
@@ -293,24 +318,79 @@ private slots:
         QFETCH(int, unpackCode);
         QFETCH(int, installCode);
         QFETCH(int, steps);
-        m_proxy->route(DownloadHost, Path64, binary(QByteArray("MZ").repeated(600)));
-        const update::Command unpack = update::unpackCommand(1, paths::tempDir());
-        const update::Command install = update::installCommand(1, paths::tempDir());
+        routeSigned(Path64, QByteArray("MZ").repeated(600));
         if (unpackCode >= 0)
-            m_runner->standIns[unpack.program] = standIn(QStringLiteral("unpack"), unpackCode);
+            m_runner->standIns[QStringLiteral("NetFx64.exe")] =
+                standIn(QStringLiteral("unpack"), unpackCode);
         if (installCode >= 0)
-            m_runner->standIns[install.program] = standIn(QStringLiteral("install"), installCode);
+            m_runner->standIns[QStringLiteral("NetFx64/install.exe")] =
+                standIn(QStringLiteral("install"), installCode);
         open(true);
         QTest::mouseClick(control<QPushButton>("cmdDown"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(bar()->caption(), QStringLiteral("安装失败"), 20000);
         QCOMPARE(m_runner->ran.size(), steps);
-        QCOMPARE(m_runner->ran[0].program, paths::tempDir() + QStringLiteral("NetFx64.exe"));
+        QVERIFY(m_runner->ran[0].program.startsWith(paths::tempDir()));
+        QVERIFY(m_runner->ran[0].program.endsWith(QStringLiteral("/NetFx64.exe")));
         QVERIFY(m_runner->started.isEmpty());
+        // What was downloaded and unpacked is gone.
+        QCOMPARE(leftovers(), QStringList());
         QCOMPARE(m_runner->quits, 0);
         QVERIFY(m_window);
         const QByteArray shots = qgetenv("TARNICK_SCREENSHOTS");
         if (!shots.isEmpty())
             m_window->grab().save(QFile::decodeName(shots) + QStringLiteral("/frmDown-failed.png"));
+    }
+
+    void unsignedPackageIsNeverRun_data() {
+        QTest::addColumn<Reply>("signature");
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<QStringList>("asked");
+        const QByteArray package = QByteArray("MZ").repeated(600);
+        const QString sig = Path64 + QStringLiteral(".sig");
+        const QStringList both{Path64, sig};
+        QTest::newRow("signature missing") << Reply::withStatus(404) << true << both;
+        QTest::newRow("signature server silent") << Reply::fail() << true << both;
+        QTest::newRow("signature of other bytes")
+            << binary(m_key->signatureFile("NetFx64.exe", "2.0.0", package + "x")) << true << both;
+        QTest::newRow("the other package's signature")
+            << binary(m_key->signatureFile("dotnetfx.exe", "2.0.0", package)) << true << both;
+        QTest::newRow("the program's signature")
+            << binary(m_key->signatureFile("tarnick", "2.0.0", package)) << true << both;
+        QTest::newRow("another key")
+            << binary(TestKey().signatureFile("NetFx64.exe", "2.0.0", package)) << true << both;
+        QTest::newRow("bare signature of the bytes")
+            << binary(m_key->sign(package)) << true << both;
+        // Without a release key nothing could be checked, so nothing is fetched.
+        QTest::newRow("no release key")
+            << binary(m_key->signatureFile("NetFx64.exe", "2.0.0", package)) << false
+            << QStringList();
+    }
+    void unsignedPackageIsNeverRun() {
+        QFETCH(Reply, signature);
+        QFETCH(bool, withKey);
+        QFETCH(QStringList, asked);
+        m_proxy->route(DownloadHost, Path64, binary(QByteArray("MZ").repeated(600)));
+        m_proxy->route(DownloadHost, Path64 + QStringLiteral(".sig"), signature);
+        // Were anything run, it would succeed.
+        m_runner->standIns[QStringLiteral("NetFx64.exe")] = standIn(QStringLiteral("unpack"), 0);
+        m_runner->standIns[QStringLiteral("NetFx64/install.exe")] =
+            standIn(QStringLiteral("install"), 0);
+        open(true);
+        if (!withKey) m_window->setPublicKey(QByteArray());
+        QTest::mouseClick(control<QPushButton>("cmdDown"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(bar()->caption(), QStringLiteral("安装失败"), 20000);
+        // A connection closed unanswered may be asked again.
+        QStringList paths = pathsAsked();
+        paths.removeDuplicates();
+        QCOMPARE(paths, asked);
+        QVERIFY(m_runner->ran.isEmpty());
+        QVERIFY(m_runner->started.isEmpty());
+        QCOMPARE(m_runner->quits, 0);
+        QVERIFY(m_dialogs->shown.isEmpty());
+        QCOMPARE(leftovers(), QStringList());
+        // Nor can the installation be started by hand.
+        m_window->installDotNet();
+        QVERIFY(m_runner->ran.isEmpty());
     }
 
     void wrongLengthAsksToDownloadAgain() {
@@ -402,6 +482,7 @@ private slots:
         m_proxy->route(DownloadHost, Path32, Reply::stall());
         m_proxy->route(DownloadHost, Path64, Reply::stall());
         MainWindow w;
+        w.updater()->setPublicKey(m_key->publicKey);
         w.load();
         auto* status = w.findChild<QLabel*>(QStringLiteral("lblUpdate"));
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("已经是最新版本"), 20000);
@@ -419,6 +500,7 @@ private slots:
                  update::systemIs64Bit() ? QStringLiteral("64位") : QStringLiteral("32位"));
         w.requestRuntimeDownload();
         QCOMPARE(w.runtimeDownloadWindow(), first.data());
+        first->setPublicKey(m_key->publicKey);
 
         // It downloads on the main window's slot 17.
         QTest::mouseClick(first->findChild<QPushButton*>(QStringLiteral("cmdDown")),

@@ -1,3 +1,4 @@
+#include "testkey.h"
 #include "update/download.h"
 #include "update/process.h"
 #include "update/runtime.h"
@@ -11,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sodium.h>
+#include <sys/stat.h>
 
 using update::VersionOutcome;
 Q_DECLARE_METATYPE(update::VersionOutcome)
@@ -33,21 +34,11 @@ QByteArray readFile(const QString& path) {
 
 const QFile::Permissions Executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
-struct KeyPair {
-    QByteArray publicKey{crypto_sign_PUBLICKEYBYTES, '\0'};
-    QByteArray secretKey{crypto_sign_SECRETKEYBYTES, '\0'};
-    KeyPair() {
-        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
-                            reinterpret_cast<unsigned char*>(secretKey.data()));
-    }
-    QByteArray sign(const QByteArray& data) const {
-        QByteArray sig(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(data.constData()), data.size(),
-                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
-        return sig;
-    }
-};
+int modeOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return st.st_mode & 07777;
+}
 
 // Runs the signing script; returns its exit code and puts its output in out.
 int signRelease(const QStringList& args, QByteArray* out = nullptr) {
@@ -64,8 +55,6 @@ class TestUpdateLogic : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(sodium_init() >= 0); }
-
     void runningVersionIsTheBuildVersion() {
         QCOMPARE(update::runningVersion(), QStringLiteral(TARNICK_VERSION));
     }
@@ -137,6 +126,46 @@ private slots:
         QCOMPARE(update::compareVersion(server, running), outcome);
     }
 
+    void signedVersionsAreStrict_data() {
+        // Releases are judged by the exact form major.minor.revision.
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::addColumn<bool>("greater");
+        QTest::newRow("revision up") << "1.0.1"
+                                     << "1.0.0" << true << true;
+        QTest::newRow("same") << "1.0.0"
+                              << "1.0.0" << true << false;
+        QTest::newRow("older") << "0.9.9"
+                               << "1.0.0" << true << false;
+        QTest::newRow("numbers, not text") << "10.0.0"
+                                           << "9.9.9" << true << true;
+        QTest::newRow("minor down, major up") << "2.0.0"
+                                              << "1.9.9" << true << true;
+        QTest::newRow("leading zero is the same number") << "01.0.0"
+                                                         << "1.0.0" << true << false;
+        QTest::newRow("two parts") << "1.1"
+                                   << "1.0.0" << false << false;
+        QTest::newRow("four parts") << "1.0.0.1"
+                                    << "1.0.0" << false << false;
+        QTest::newRow("line break") << "1.0.1\n"
+                                    << "1.0.0" << false << false;
+        QTest::newRow("sign") << "1.0.+1"
+                              << "1.0.0" << false << false;
+        QTest::newRow("ten digits") << "1.0.1000000000"
+                                    << "1.0.0" << false << false;
+        QTest::newRow("empty part") << "1..1"
+                                    << "1.0.0" << false << false;
+    }
+    void signedVersionsAreStrict() {
+        QFETCH(QString, release);
+        QFETCH(QString, running);
+        QFETCH(bool, wellFormed);
+        QFETCH(bool, greater);
+        QCOMPARE(update::parseVersion(release).has_value(), wellFormed);
+        QCOMPARE(update::isGreaterVersion(release, running), greater);
+    }
+
     void announcedLength_data() {
         QTest::addColumn<QString>("header");
         QTest::addColumn<qint64>("length");
@@ -201,9 +230,34 @@ private slots:
                  QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    void downloadDirectoriesAreFreshAndPrivate() {
+        QTemporaryDir dir;
+        const QString parent = dir.path() + QLatin1Char('/');
+        const QString first = update::makeDownloadDir(parent);
+        const QString second = update::makeDownloadDir(parent);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(first != second);
+        QCOMPARE(QFileInfo(first).absolutePath(), dir.path());
+        QCOMPARE(modeOf(first), 0700);
+        QVERIFY(update::makeDownloadDir(QStringLiteral("relative/")).isEmpty());
+        QVERIFY(update::makeDownloadDir(QString()).isEmpty());
+
+        // Removed with what it holds; a link inside goes, its target stays.
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(writeFile(outside + QStringLiteral("/keep"), "keep"));
+        QVERIFY(QDir().mkpath(first + QStringLiteral("/sub")));
+        QVERIFY(writeFile(first + QStringLiteral("/sub/package"), "p"));
+        QVERIFY(QFile::link(outside, first + QStringLiteral("/link")));
+        update::removeDownloadDir(first);
+        QVERIFY(!QFileInfo::exists(first));
+        QCOMPARE(readFile(outside + QStringLiteral("/keep")), QByteArray("keep"));
+        QVERIFY(QFileInfo::exists(second));
+    }
+
     void signatureChecks() {
-        const KeyPair key;
-        const KeyPair other;
+        const TestKey key;
+        const TestKey other;
         const QByteArray data = QByteArray("new executable").repeated(100);
         const QByteArray sig = key.sign(data);
         QVERIFY(update::verifySignature(data, sig, key.publicKey));
@@ -224,10 +278,65 @@ private slots:
         QVERIFY(!update::verifySignature(data, sig, {}));
     }
 
-    void builtInKeyIsAKey() {
-        const QByteArray key = update::releasePublicKey();
-        QCOMPARE(key.size(), update::PublicKeySize);
-        QVERIFY(key != QByteArray(update::PublicKeySize, '\0'));
+    void releaseKeyIsTheConfiguredOne() {
+        // No key of its own: the build's TARNICK_RELEASE_PUBLIC_KEY or none.
+        const QByteArray configured = QByteArray::fromHex(CONFIGURED_RELEASE_KEY);
+        QCOMPARE(update::releasePublicKey(), configured);
+        QVERIFY(configured.isEmpty() || configured.size() == update::PublicKeySize);
+    }
+
+    void signatureFileForm_data() {
+        // Each a change to a good signature file, signed again, so that only
+        // its form is wrong; plus changes made after signing.
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<bool>("resign");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("as written") << QByteArray() << QByteArray() << true << true;
+        QTest::newRow("other format number")
+            << QByteArray("release 1") << QByteArray("release 2") << true << false;
+        QTest::newRow("CR LF") << QByteArray("\n") << QByteArray("\r\n") << true << false;
+        QTest::newRow("two-part version")
+            << QByteArray("version 1.0.1") << QByteArray("version 1.1") << true << false;
+        QTest::newRow("name with a slash")
+            << QByteArray("file tarnick") << QByteArray("file ../tarnick") << true << false;
+        QTest::newRow("empty name")
+            << QByteArray("file tarnick") << QByteArray("file ") << true << false;
+        QTest::newRow("lines swapped")
+            << QByteArray("file tarnick\nversion 1.0.1")
+            << QByteArray("version 1.0.1\nfile tarnick") << true << false;
+        const QByteArray digest =
+            QCryptographicHash::hash("the program", QCryptographicHash::Sha256).toHex();
+        QTest::newRow("upper-case digest") << digest << digest.toUpper() << true << false;
+        QTest::newRow("version changed after signing")
+            << QByteArray("version 1.0.1") << QByteArray("version 9.9.9") << false << false;
+        QTest::newRow("name changed after signing")
+            << QByteArray("file tarnick") << QByteArray("file tarnicl") << false << false;
+    }
+    void signatureFileForm() {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(bool, resign);
+        QFETCH(bool, accepted);
+        const TestKey key;
+        const QByteArray bytes("the program");
+        QByteArray manifest = TestKey::manifest("tarnick", "1.0.1", bytes);
+        QByteArray file = key.signatureFile(manifest);
+        if (resign) {
+            manifest.replace(from, to);
+            file = key.signatureFile(manifest);
+        } else {
+            file.replace(from, to);
+        }
+        const auto read = update::readSignatureFile(file, key.publicKey);
+        QCOMPARE(read.has_value(), accepted);
+        if (!accepted) return;
+        QCOMPARE(read->file, QStringLiteral("tarnick"));
+        QCOMPARE(read->version, QStringLiteral("1.0.1"));
+        QCOMPARE(read->sha256, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+        QVERIFY(!update::readSignatureFile(file, TestKey().publicKey));
+        QVERIFY(!update::readSignatureFile(file, QByteArray()));
+        QVERIFY(!update::readSignatureFile(file + "\n", key.publicKey));
     }
 
     void signReleaseScriptMakesSignaturesTheProgramAccepts() {
@@ -252,23 +361,38 @@ private slots:
         for (int i = 0; i < program.size(); ++i)
             program[i] = char(i * 7 + i / 13);
         QVERIFY(writeFile(exe, program));
-        QCOMPARE(signRelease({exe, key}), 0);
-        const QByteArray sig = readFile(exe + QStringLiteral(".sig"));
-        QCOMPARE(sig.size(), update::SignatureSize);
-        QVERIFY(update::verifySignature(program, sig, publicKey));
+        QCOMPARE(signRelease({exe, key, QStringLiteral("1.2.3")}), 0);
+        const QByteArray sigFile = readFile(exe + QStringLiteral(".sig"));
+        const auto release =
+            update::verifyDownload(exe, QStringLiteral("tarnick"), sigFile, publicKey);
+        QVERIFY(release);
+        QCOMPARE(release->version, QStringLiteral("1.2.3"));
+        // Signed for that name and those bytes only.
+        QVERIFY(!update::verifyDownload(exe, QStringLiteral("dotnetfx.exe"), sigFile, publicKey));
         program[0] = 'X';
-        QVERIFY(!update::verifySignature(program, sig, publicKey));
+        QVERIFY(writeFile(exe, program));
+        QVERIFY(!update::verifyDownload(exe, QStringLiteral("tarnick"), sigFile, publicKey));
 
-        // Another output name; and a file that is no key signs nothing.
+        // Another output name; a runtime package signed under its own name.
+        const QString package = dir.filePath(QStringLiteral("NetFx64.exe"));
+        QVERIFY(writeFile(package, "package"));
         const QString elsewhere = dir.filePath(QStringLiteral("out.sig"));
-        QCOMPARE(signRelease({exe, key, elsewhere}), 0);
-        QCOMPARE(readFile(elsewhere).size(), update::SignatureSize);
+        QCOMPARE(signRelease({package, key, QStringLiteral("2.0.50727"), elsewhere}), 0);
+        QVERIFY(update::verifyDownload(package, QStringLiteral("NetFx64.exe"), readFile(elsewhere),
+                                       publicKey));
+
+        // Refused: no version, a version of another form, a file that is no
+        // key, a missing file; none writes a signature.
+        const QString refused = dir.filePath(QStringLiteral("refused.sig"));
+        QVERIFY(signRelease({exe, key}) != 0);
+        QVERIFY(signRelease({exe, key, QStringLiteral("1.2"), refused}) != 0);
+        QVERIFY(signRelease({exe, key, QStringLiteral("1.2.3\nversion 9.9.9"), refused}) != 0);
         const QString notKey = dir.filePath(QStringLiteral("not-a-key"));
         QVERIFY(writeFile(notKey, "secret"));
-        const QString refused = dir.filePath(QStringLiteral("refused.sig"));
-        QVERIFY(signRelease({exe, notKey, refused}) != 0);
+        QVERIFY(signRelease({exe, notKey, QStringLiteral("1.2.3"), refused}) != 0);
+        QVERIFY(signRelease(
+                    {dir.filePath(QStringLiteral("missing")), key, QStringLiteral("1.2.3")}) != 0);
         QVERIFY(!QFile::exists(refused));
-        QVERIFY(signRelease({dir.filePath(QStringLiteral("missing")), key}) != 0);
     }
 
     void runtimePackagesAndCommands() {

@@ -5,6 +5,9 @@
 #include "fixtureproxy.h"
 #include "net/transferslot.h"
 #include "recordingrunner.h"
+#include "testkey.h"
+#include "update/download.h"
+#include "update/signature.h"
 #include "update/updater.h"
 
 #include <QDir>
@@ -14,7 +17,6 @@
 #include <QtTest>
 
 #include <memory>
-#include <sodium.h>
 
 using Reply = FixtureProxy::Reply;
 Q_DECLARE_METATYPE(FixtureProxy::Reply)
@@ -59,6 +61,14 @@ QByteArray someBytes(int n) {
     return b;
 }
 
+// What an executable of the program looks like to the hand-over.
+QByteArray programFile(const QByteArray& text) {
+    return QByteArray("\x7f"
+                      "ELF",
+                      4) +
+           text + QByteArray(100, '\0') + startup::programMarker();
+}
+
 } // namespace
 
 class TestUpdater : public QObject {
@@ -70,26 +80,41 @@ class TestUpdater : public QObject {
     std::unique_ptr<net::TransferSlot> m_slot;
     std::unique_ptr<update::Updater> m_updater;
     QStringList m_statuses;
-    QByteArray m_publicKey;
-    QByteArray m_secretKey;
+    std::unique_ptr<TestKey> m_key;
     QString m_oldExe;
+    QByteArray m_oldProgram;
 
-    QByteArray sign(const QByteArray& data, const QByteArray& secretKey) const {
-        QByteArray sig(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(data.constData()), data.size(),
-                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
-        return sig;
+    // The signature file of program released as 1.0.1, the version announced.
+    QByteArray signatureOf(const QByteArray& program) const {
+        return m_key->signatureFile(QStringLiteral("tarnick"), QStringLiteral("1.0.1"), program);
     }
-    QByteArray sign(const QByteArray& data) const { return sign(data, m_secretKey); }
 
     void routeVersion(const Reply& reply) {
         m_proxy->route(UpdateHost, update::Updater::versionPath(), reply);
     }
-    void routeRelease(const Reply& download, const Reply& signature) {
-        routeVersion(Reply::ok("1.0.1"));
+    void routeRelease(const Reply& download, const Reply& signature,
+                      const QByteArray& announced = "1.0.1") {
+        routeVersion(Reply::ok(announced));
         m_proxy->route(UpdateHost, update::Updater::downloadPath(), download);
         m_proxy->route(UpdateHost, update::Updater::signaturePath(), signature);
+    }
+    // Everything in the program's temporary directory.
+    QStringList leftovers() const {
+        return QDir(paths::tempDir())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    // The error box, nothing started, the program running, no file left.
+    void verifyRefused() {
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->shown.size(), 1, 20000);
+        const dialogs::Message box = m_dialogs->shown[0];
+        QCOMPARE(box.text, QStringLiteral("后台升级失败！\r\n请关闭网络加速软件\r\n"
+                                          "或者等网速流畅后再试。"));
+        QCOMPARE(box.icon, dialogs::Icon::Critical);
+        QCOMPARE(box.buttons, dialogs::Buttons::Ok);
+        QVERIFY(m_runner->started.isEmpty());
+        QCOMPARE(m_runner->quits, 0);
+        QCOMPARE(leftovers(), QStringList());
+        QCOMPARE(readFile(m_oldExe), m_oldProgram);
     }
     // Runs the check and waits until the slot has delivered n completions.
     void runCheck(int completions) {
@@ -105,7 +130,8 @@ class TestUpdater : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(sodium_init() >= 0); }
+    // One key for the whole run: the tables sign with it before each row starts.
+    void initTestCase() { m_key = std::make_unique<TestKey>(); }
 
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -115,15 +141,11 @@ private slots:
         paths::init(m_dir->path());
         QVERIFY(paths::tempDir().startsWith(m_dir->path()));
 
-        m_publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
-        m_secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, '\0');
-        crypto_sign_keypair(reinterpret_cast<unsigned char*>(m_publicKey.data()),
-                            reinterpret_cast<unsigned char*>(m_secretKey.data()));
-
         // The running program, in a directory whose name has a space.
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("my apps")));
         m_oldExe = m_dir->filePath(QStringLiteral("my apps/tarnick"));
-        QVERIFY(writeFile(m_oldExe, "old program"));
+        m_oldProgram = programFile("old program");
+        QVERIFY(writeFile(m_oldExe, m_oldProgram));
 
         m_proxy = std::make_unique<FixtureProxy>();
         m_proxy->install();
@@ -133,7 +155,7 @@ private slots:
         m_slot->setObjectName(QStringLiteral("inetUpdate"));
         m_updater = std::make_unique<update::Updater>(m_slot.get());
         m_updater->setRunningVersion(QStringLiteral("1.0.0"));
-        m_updater->setPublicKey(m_publicKey);
+        m_updater->setPublicKey(m_key->publicKey);
         m_updater->setRunner(m_runner.get());
         m_updater->setOwnExecutable(m_oldExe);
         m_statuses.clear();
@@ -187,9 +209,6 @@ private slots:
             << Reply::ok("1.0.1") << noLength << 2 << QStringList{Connected, Found};
         QTest::newRow("download of length 0")
             << Reply::ok("1.0.1") << announcing(0, "hello") << 2 << QStringList{Connected, Found};
-        QTest::newRow("download cut off")
-            << Reply::ok("1.0.1") << Reply::truncated(someBytes(1500), 700) << 2
-            << QStringList{Connected, Found};
     }
     void statusOfEachOutcome() {
         QFETCH(Reply, version);
@@ -223,7 +242,7 @@ private slots:
         QFETCH(QStringList, percents);
         QFETCH(QString, last);
         const QByteArray program = someBytes(size);
-        routeRelease(binary(program), binary(sign(program)));
+        routeRelease(binary(program), binary(signatureOf(program)));
         m_updater->checkForUpdate();
         QTRY_COMPARE_WITH_TIMEOUT(m_runner->quits, 1, 20000);
 
@@ -236,8 +255,13 @@ private slots:
         QCOMPARE(m_statuses.last(), QStringLiteral("  正在下载，已完成：") + last);
         QVERIFY(m_dialogs->shown.isEmpty());
 
-        const QString target = update::Updater::downloadTarget();
-        QCOMPARE(target, paths::tempDir() + QStringLiteral("tarnick"));
+        // In a directory of its own, closed to everybody else.
+        const QString target = m_updater->downloadTarget();
+        const QFileInfo dir(QFileInfo(target).absolutePath());
+        QCOMPARE(QFileInfo(target).fileName(), QStringLiteral("tarnick"));
+        QCOMPARE(dir.absolutePath() + QLatin1Char('/'), paths::tempDir());
+        QCOMPARE(dir.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(readFile(target), program);
         // Executable for its owner and nobody else.
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
@@ -255,7 +279,7 @@ private slots:
         const QString marker = m_dir->filePath(QStringLiteral("started"));
         const QByteArray program =
             "#!/bin/sh\necho started > '" + QFile::encodeName(marker) + "'\n";
-        routeRelease(binary(program), binary(sign(program)));
+        routeRelease(binary(program), binary(signatureOf(program)));
         m_updater->checkForUpdate();
         QTRY_COMPARE_WITH_TIMEOUT(m_runner->started.size(), 1, 20000);
 
@@ -265,96 +289,214 @@ private slots:
         QCOMPARE(startup::runHandOver(QStringList{call.program} + call.arguments, call.program), 0);
         QCOMPARE(readFile(m_oldExe), program);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 10000);
+        // The downloaded copy went once the replaced program ran.
+        QCOMPARE(leftovers(), QStringList());
     }
 
-    void unsafeDownloadsAreRefused_data() {
+    void failedDownloadEndsWithTheBox_data() {
         QTest::addColumn<Reply>("download");
-        QTest::addColumn<Reply>("signature");
-        QTest::addColumn<bool>("signatureAsked");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<qint64>("maxBytes");
         const QByteArray program = someBytes(1500);
-        QTest::newRow("shorter than announced")
-            << announcing(1500, program.left(1000)) << Reply::withStatus(404) << false;
-        QTest::newRow("longer than announced")
-            << announcing(1000, program) << Reply::withStatus(404) << false;
-        QTest::newRow("signature of other bytes")
-            << binary(program) << binary(QByteArray(64, 'x')) << true;
-        QTest::newRow("signature missing") << binary(program) << Reply::withStatus(404) << true;
-        QTest::newRow("signature server silent") << binary(program) << Reply::fail() << true;
-        QTest::newRow("signature cut short")
-            << binary(program) << binary(QByteArray(63, 'x')) << true;
+        const qint64 cap = update::MaxDownloadBytes;
+        // Content-Length 1500, then 700 bytes and the connection closes.
+        QTest::newRow("cut short") << Reply::truncated(program, 700) << 60000 << cap;
+        QTest::newRow("connection closed unanswered") << Reply::fail() << 60000 << cap;
+        QTest::newRow("refused, 403") << Reply::withStatus(403, "forbidden") << 60000 << cap;
+        QTest::newRow("refused, 404 without body") << Reply::withStatus(404) << 60000 << cap;
+        QTest::newRow("over the size taken") << binary(program) << 60000 << qint64(1000);
+        QTest::newRow("server silent, timed out") << Reply::stall() << 300 << cap;
+        QTest::newRow("shorter than announced, chunked")
+            << announcing(1500, program.left(1000)) << 60000 << cap;
+        QTest::newRow("longer than announced, chunked")
+            << announcing(1000, program) << 60000 << cap;
     }
-    void unsafeDownloadsAreRefused() {
+    void failedDownloadEndsWithTheBox() {
         QFETCH(Reply, download);
-        QFETCH(Reply, signature);
-        QFETCH(bool, signatureAsked);
-        routeRelease(download, signature);
+        QFETCH(int, timeoutMs);
+        QFETCH(qint64, maxBytes);
+        routeRelease(download, binary(signatureOf(someBytes(1500))));
+        m_slot->setTimeoutMs(timeoutMs);
+        m_updater->setMaxDownloadBytes(maxBytes);
         m_updater->checkForUpdate();
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->shown.size(), 1, 20000);
-
-        const dialogs::Message box = m_dialogs->shown[0];
-        QCOMPARE(box.text, QStringLiteral("后台升级失败！\r\n请关闭网络加速软件\r\n"
-                                          "或者等网速流畅后再试。"));
-        QCOMPARE(box.icon, dialogs::Icon::Critical);
-        QCOMPARE(box.buttons, dialogs::Buttons::Ok);
-        QCOMPARE(pathsAsked().contains(update::Updater::signaturePath()), signatureAsked);
-        // Nothing was started, the program goes on, and the unchecked file is gone.
-        QVERIFY(m_runner->started.isEmpty());
-        QCOMPARE(m_runner->quits, 0);
-        QVERIFY(!QFileInfo::exists(update::Updater::downloadTarget()));
-        QCOMPARE(readFile(m_oldExe), QByteArray("old program"));
+        verifyRefused();
+        QVERIFY(!pathsAsked().contains(update::Updater::signaturePath()));
+        QCOMPARE(m_statuses.mid(0, 2), QStringList({Connected, Found}));
     }
 
-    void signatureFromAnotherKeyIsRefused() {
-        QByteArray otherPublic(crypto_sign_PUBLICKEYBYTES, '\0');
-        QByteArray otherSecret(crypto_sign_SECRETKEYBYTES, '\0');
-        crypto_sign_keypair(reinterpret_cast<unsigned char*>(otherPublic.data()),
-                            reinterpret_cast<unsigned char*>(otherSecret.data()));
-        const QByteArray program = someBytes(3000);
-        routeRelease(binary(program), binary(sign(program, otherSecret)));
+    void uncheckedDownloadsAreRefused_data() {
+        QTest::addColumn<Reply>("signature");
+        const QByteArray program = someBytes(1500);
+        const QByteArray good = signatureOf(program);
+        QTest::newRow("signature of other bytes") << binary(signatureOf(someBytes(1499)));
+        QTest::newRow("signature missing") << Reply::withStatus(404);
+        QTest::newRow("signed page behind an error status") << Reply::withStatus(500, good);
+        QTest::newRow("signature server silent") << Reply::fail();
+        QTest::newRow("signature file cut short") << binary(good.left(good.size() - 10));
+        QTest::newRow("signature cut short by the server") << Reply::truncated(good, 100);
+        QByteArray tampered = good;
+        tampered.replace("version 1.0.1", "version 1.0.2");
+        QTest::newRow("manifest changed after signing") << binary(tampered);
+        QTest::newRow("bare signature of the bytes")
+            << binary(m_key->sign(program)); // the former form is no longer taken
+        QTest::newRow("a runtime package's signature") << binary(
+            m_key->signatureFile(QStringLiteral("dotnetfx.exe"), QStringLiteral("1.0.1"), program));
+        QTest::newRow("another key") << binary(
+            TestKey().signatureFile(QStringLiteral("tarnick"), QStringLiteral("1.0.1"), program));
+        QTest::newRow("trailing line after the signature") << binary(good + "extra\n");
+    }
+    void uncheckedDownloadsAreRefused() {
+        QFETCH(Reply, signature);
+        routeRelease(binary(someBytes(1500)), signature);
         m_updater->checkForUpdate();
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->shown.size(), 1, 20000);
+        verifyRefused();
+        QVERIFY(pathsAsked().contains(update::Updater::signaturePath()));
+    }
+
+    void replayedOlderReleaseIsRefused_data() {
+        // An older release with its genuine signature file, announced as new.
+        QTest::addColumn<QByteArray>("announced");
+        QTest::addColumn<QString>("signedVersion");
+        QTest::newRow("the running version as 9.9.9") << QByteArray("9.9.9") << "1.0.0";
+        QTest::newRow("an older one as 9.9.9") << QByteArray("9.9.9") << "0.9.7";
+        QTest::newRow("an older one as 1.0.1") << QByteArray("1.0.1") << "0.9.7";
+        QTest::newRow("a newer one as another version") << QByteArray("9.9.9") << "1.0.1";
+    }
+    void replayedOlderReleaseIsRefused() {
+        QFETCH(QByteArray, announced);
+        QFETCH(QString, signedVersion);
+        const QByteArray program = someBytes(2000);
+        routeRelease(
+            binary(program),
+            binary(m_key->signatureFile(QStringLiteral("tarnick"), signedVersion, program)),
+            announced);
+        m_updater->checkForUpdate();
+        verifyRefused();
+    }
+
+    void signatureIsCheckedOnTheFileThatStarts() {
+        // Bytes changed on disk after the download are not what was signed.
+        const QByteArray program = someBytes(1500);
+        routeRelease(binary(program), binary(signatureOf(program)));
+        connect(m_proxy.get(), &FixtureProxy::requestReceived, this,
+                [this](const FixtureProxy::Request& r) {
+                    if (r.pathAndQuery != update::Updater::signaturePath().toLatin1()) return;
+                    QFile f(m_updater->downloadTarget());
+                    QVERIFY(f.open(QIODevice::Append));
+                    f.write("!");
+                });
+        m_updater->checkForUpdate();
+        verifyRefused();
+    }
+
+    void withoutReleaseKeyNothingIsFetched() {
+        routeRelease(binary(someBytes(1500)), binary(signatureOf(someBytes(1500))));
+        m_updater->setPublicKey(QByteArray());
+        m_updater->checkForUpdate();
+        QCOMPARE(m_statuses, QStringList{QStringLiteral("未配置升级签名")});
+        QVERIFY(!m_slot->isBusy());
+        QCOMPARE(m_proxy->requestCount(), 0);
+        QVERIFY(m_dialogs->shown.isEmpty());
+    }
+
+    void thisBuildWithoutKeyFetchesNothing() {
+        // The updater as the program makes it, with the key the build has.
+        if (!update::releasePublicKey().isEmpty()) QSKIP("this build has a release key");
+        routeRelease(binary(someBytes(1500)), binary(signatureOf(someBytes(1500))));
+        update::Updater plain(m_slot.get());
+        plain.setRunningVersion(QStringLiteral("1.0.0"));
+        plain.setRunner(m_runner.get());
+        plain.setOwnExecutable(m_oldExe);
+        plain.checkForUpdate();
+        QCOMPARE(plain.status(), QStringLiteral("未配置升级签名"));
+        QVERIFY(!m_slot->isBusy());
+        QCOMPARE(m_proxy->requestCount(), 0);
+    }
+
+    void installedPackageLeavesUpdatingToThePackageManager_data() {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<QString>("status");
+        const QString managed = QStringLiteral("发现新版本，请用系统的软件包管理器升级");
+        QTest::newRow("/usr, newer")
+            << "/usr/bin/tarnick" << QByteArray("1.0.1") << true << managed;
+        QTest::newRow("/opt, newer")
+            << "/opt/tarnick/tarnick" << QByteArray("1.0.1") << true << managed;
+        QTest::newRow("/usr, newer, no key")
+            << "/usr/bin/tarnick" << QByteArray("1.0.1") << false << managed;
+        QTest::newRow("/usr, same") << "/usr/bin/tarnick" << QByteArray("1.0.0") << true << Latest;
+    }
+    void installedPackageLeavesUpdatingToThePackageManager() {
+        QFETCH(QString, executable);
+        QFETCH(QByteArray, version);
+        QFETCH(bool, withKey);
+        QFETCH(QString, status);
+        const QByteArray program = someBytes(1500);
+        routeRelease(binary(program), binary(signatureOf(program)), version);
+        m_updater->setOwnExecutable(executable);
+        if (!withKey) m_updater->setPublicKey(QByteArray());
+        runCheck(1);
+        QCOMPARE(m_statuses, QStringList({Connected, status}));
+        QCOMPARE(pathsAsked(), QStringList{update::Updater::versionPath()});
+        QVERIFY(!m_slot->isBusy());
         QVERIFY(m_runner->started.isEmpty());
-        QCOMPARE(m_runner->quits, 0);
+        QCOMPARE(leftovers(), QStringList());
     }
 
     void failedStartKeepsTheProgramRunning() {
         const QByteArray program = someBytes(1500);
-        routeRelease(binary(program), binary(sign(program)));
+        routeRelease(binary(program), binary(signatureOf(program)));
         m_runner->startSucceeds = false;
         m_updater->checkForUpdate();
         QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->shown.size(), 1, 20000);
         QCOMPARE(m_runner->started.size(), 1);
         QCOMPARE(m_runner->quits, 0);
+        QCOMPARE(leftovers(), QStringList());
     }
 
-    void leftoverTargetIsReplaced() {
-        // Whatever lies at the target (a read-only file, a link elsewhere) is
-        // replaced, never written through.
-        const QString target = update::Updater::downloadTarget();
-        const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
-        QVERIFY(writeFile(elsewhere, "not yours"));
-        QVERIFY(QFile::link(elsewhere, target));
+    void eachDownloadHasADirectoryOfItsOwn() {
+        // The name every instance once shared stays untouched, whatever lies
+        // there, and two downloads never write to the same place.
+        const QString shared = paths::tempDir() + QStringLiteral("tarnick");
+        QVERIFY(writeFile(shared, "another instance's download"));
         const QByteArray program = someBytes(1500);
-        routeRelease(binary(program), binary(sign(program)));
+        routeRelease(binary(program), binary(signatureOf(program)));
         m_updater->checkForUpdate();
         QTRY_COMPARE_WITH_TIMEOUT(m_runner->quits, 1, 20000);
-        QCOMPARE(readFile(elsewhere), QByteArray("not yours"));
-        QVERIFY(!QFileInfo(target).isSymLink());
-        QCOMPARE(readFile(target), program);
+        const QString first = m_updater->downloadTarget();
+
+        net::TransferSlot otherSlot(0);
+        update::Updater other(&otherSlot);
+        other.setRunningVersion(QStringLiteral("1.0.0"));
+        other.setPublicKey(m_key->publicKey);
+        other.setRunner(m_runner.get());
+        other.setOwnExecutable(m_oldExe);
+        other.checkForUpdate();
+        QTRY_COMPARE_WITH_TIMEOUT(m_runner->quits, 2, 20000);
+
+        QCOMPARE(readFile(shared), QByteArray("another instance's download"));
+        QVERIFY(first != shared);
+        QVERIFY(QFileInfo(first).absolutePath() !=
+                QFileInfo(other.downloadTarget()).absolutePath());
+        QCOMPARE(m_runner->started[0].program, first);
+        QCOMPARE(m_runner->started[1].program, other.downloadTarget());
+        QCOMPARE(readFile(first), program);
+        QCOMPARE(readFile(other.downloadTarget()), program);
     }
 
     void cancelDuringDownloadStopsQuietly() {
         // The main window's unload cancels the update slot; a download being
         // written at that moment goes no further.
         const QByteArray program = someBytes(5000);
-        routeRelease(binary(program), binary(sign(program)));
+        routeRelease(binary(program), binary(signatureOf(program)));
         connect(m_updater.get(), &update::Updater::statusChanged, this, [this](const QString& s) {
             if (s.endsWith(QStringLiteral("20%"))) m_slot->cancel();
         });
         m_updater->checkForUpdate();
         QTRY_VERIFY_WITH_TIMEOUT(m_statuses.contains(QStringLiteral("  正在下载，已完成：20%")),
                                  20000);
-        QTRY_VERIFY(!QFileInfo::exists(update::Updater::downloadTarget()));
+        QTRY_COMPARE(leftovers(), QStringList());
         QCOMPARE(m_statuses.last(), QStringLiteral("  正在下载，已完成：20%"));
         QVERIFY(m_dialogs->shown.isEmpty());
         QVERIFY(m_runner->started.isEmpty());
