@@ -18,8 +18,10 @@ Answer show(const Message& m) {
     return g_backend->show(m);
 }
 
-void message(const QString& text, const QString& caption, int timeoutMs, Icon icon) {
+void message(const QString& text, const QString& caption, int timeoutMs, Icon icon,
+             QWidget* parent) {
     Message m;
+    m.parent = parent;
     m.text = text;
     m.caption = caption;
     m.timeoutMs = timeoutMs;
@@ -27,8 +29,9 @@ void message(const QString& text, const QString& caption, int timeoutMs, Icon ic
     show(m);
 }
 
-bool question(const QString& text, const QString& caption) {
+bool question(const QString& text, const QString& caption, QWidget* parent) {
     Message m;
+    m.parent = parent;
     m.text = text;
     m.caption = caption;
     m.icon = Icon::Question;
@@ -36,9 +39,14 @@ bool question(const QString& text, const QString& caption) {
     return show(m) == Answer::Yes;
 }
 
-bool input(const QString& prompt, const QString& title, const QString& defaultText, QString* text) {
+bool input(const QString& prompt, const QString& title, const QString& defaultText, QString* text,
+           QWidget* parent) {
     if (!g_backend) return false;
-    return g_backend->input(Input{prompt, title, defaultText}, text);
+    return g_backend->input(Input{prompt, title, defaultText, parent}, text);
+}
+
+QString saveFileName(const SaveFile& request) {
+    return g_backend ? g_backend->saveFileName(request) : QString();
 }
 
 QString applicationTitle() {

@@ -12,7 +12,6 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLegendMarker>
@@ -111,10 +110,6 @@ TrendChartWindow::TrendChartWindow(QWidget* parent) : QWidget(parent, Qt::Window
     m_exportButton = new QPushButton(QStringLiteral("导出CSV..."), this);
     m_exportButton->setObjectName(QStringLiteral("cmdExport"));
     place(m_exportButton, 90);
-    chooseExportFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), suggested,
-                                            QStringLiteral("CSV (*.csv)"));
-    };
 
     auto* chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignTop);
@@ -198,18 +193,23 @@ void TrendChartWindow::showChart(const QString& site, const QString& siteKey,
 
 void TrendChartWindow::onExportClicked() {
     const QString site = m_siteBox->currentText();
-    if (site.isEmpty() || !chooseExportFile) return;
+    if (site.isEmpty()) return;
     // The site names the file; anything that would leave the directory goes.
     QString name = site;
     name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
-    const QString path = chooseExportFile(QDir::home().filePath(name + QStringLiteral(".csv")));
+    dialogs::SaveFile request;
+    request.caption = QStringLiteral("导出CSV");
+    request.suggested = QDir::home().filePath(name + QStringLiteral(".csv"));
+    request.filter = QStringLiteral("CSV (*.csv)");
+    request.parent = this;
+    const QString path = dialogs::saveFileName(request);
     if (path.isEmpty()) return;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(site::historyCsv(paths::configPath(), site::normalizeAddress(site))) < 0 ||
         !file.commit())
         dialogs::message(QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(path),
-                         QString(), 0, dialogs::Icon::Warning);
+                         QString(), 0, dialogs::Icon::Warning, this);
 }
 
 void TrendChartWindow::placeChart() {

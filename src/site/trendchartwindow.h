@@ -3,7 +3,6 @@
 #include "site/chartdata.h"
 
 #include <QWidget>
-#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -33,11 +32,8 @@ public:
     QPushButton* showButton() const { return m_showButton; }
 
     // "导出CSV...": writes the selected site's whole history to a file the
-    // user chooses.
+    // user chooses through the dialog seam.
     void onExportClicked();
-    // Asks for the file to write (suggested name given); empty when the user
-    // cancelled. Replaceable so tests can answer without a dialog.
-    std::function<QString(const QString& suggested)> chooseExportFile;
     QChartView* chartView() const { return m_view; }
     QChart* chart() const;
     // The rows last drawn.

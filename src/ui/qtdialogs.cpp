@@ -1,10 +1,21 @@
 #include "ui/qtdialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+
+namespace {
+
+// The window a box belongs to: the one of the widget it names, else the
+// active window.
+QWidget* ownerOf(QWidget* parent) {
+    return parent ? parent->window() : QApplication::activeWindow();
+}
+
+} // namespace
 
 QtDialogs::QtDialogs() : m_previous(dialogs::backend()) {
     dialogs::setBackend(this);
@@ -15,7 +26,7 @@ QtDialogs::~QtDialogs() {
 }
 
 dialogs::Answer QtDialogs::show(const dialogs::Message& m) {
-    QMessageBox box(m.applicationModal ? QApplication::activeWindow() : nullptr);
+    QMessageBox box(m.applicationModal || m.parent ? ownerOf(m.parent) : nullptr);
     box.setWindowTitle(m.caption.isEmpty() && m.icon != dialogs::Icon::Information
                            ? dialogs::applicationTitle()
                            : m.caption);
@@ -71,8 +82,13 @@ dialogs::Answer QtDialogs::show(const dialogs::Message& m) {
 
 bool QtDialogs::input(const dialogs::Input& in, QString* text) {
     bool ok = false;
-    const QString t = QInputDialog::getText(QApplication::activeWindow(), in.title, in.prompt,
+    const QString t = QInputDialog::getText(ownerOf(in.parent), in.title, in.prompt,
                                             QLineEdit::Normal, in.defaultText, &ok);
     if (ok && text) *text = t;
     return ok;
+}
+
+QString QtDialogs::saveFileName(const dialogs::SaveFile& request) {
+    return QFileDialog::getSaveFileName(ownerOf(request.parent), request.caption, request.suggested,
+                                        request.filter);
 }

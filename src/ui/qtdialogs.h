@@ -10,6 +10,7 @@ public:
 
     dialogs::Answer show(const dialogs::Message& message) override;
     bool input(const dialogs::Input& input, QString* text) override;
+    QString saveFileName(const dialogs::SaveFile& request) override;
 
 private:
     dialogs::Backend* m_previous;

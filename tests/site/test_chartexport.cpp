@@ -30,24 +30,23 @@ private slots:
         auto* button = w.findChild<QPushButton*>(QStringLiteral("cmdExport"));
         QVERIFY(button);
         QCOMPARE(button->text(), QStringLiteral("导出CSV..."));
-        QStringList suggested;
-        QString answer;
-        w.chooseExportFile = [&](const QString& s) {
-            suggested << s;
-            return answer;
-        };
-
         // No site chosen yet: nothing to ask.
         button->click();
-        QVERIFY(suggested.isEmpty());
+        QVERIFY(dialogs.filesAsked.isEmpty());
 
         w.siteBox()->setCurrentIndex(1);
         // Cancelled: nothing written.
         button->click();
-        QCOMPARE(suggested.size(), 1);
-        QVERIFY(suggested[0].endsWith(QStringLiteral("/www.example.com.csv")));
+        QCOMPARE(dialogs.filesAsked.size(), 1);
+        const dialogs::SaveFile asked = dialogs.filesAsked[0];
+        QVERIFY(asked.suggested.endsWith(QStringLiteral("/www.example.com.csv")));
+        QCOMPARE(asked.caption, QStringLiteral("导出CSV"));
+        QCOMPARE(asked.filter, QStringLiteral("CSV (*.csv)"));
+        QCOMPARE(asked.parent, static_cast<QWidget*>(&w));
+        QVERIFY(dialogs.shown.isEmpty());
 
-        answer = m_dir.filePath(QStringLiteral("out.csv"));
+        QString answer = m_dir.filePath(QStringLiteral("out.csv"));
+        dialogs.fileAnswers << answer;
         button->click();
         QFile f(answer);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -58,18 +57,21 @@ private slots:
 
         // A file that cannot be written is reported.
         answer = m_dir.filePath(QStringLiteral("missing/out.csv"));
+        dialogs.fileAnswers << answer;
         button->click();
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(dialogs.shown[0].text.contains(answer));
+        QCOMPARE(dialogs.shown[0].parent, static_cast<QWidget*>(&w));
     }
 
     // An entry typed with its scheme exports the history its queries recorded,
     // that of the normalised address.
     void entryWithSchemeExportsItsSitesHistory() {
         writeIni("common", "urls", "Http://www.example.com", paths::configPath());
+        FakeDialogs dialogs;
         TrendChartWindow w;
         const QString out = m_dir.filePath(QStringLiteral("scheme.csv"));
-        w.chooseExportFile = [&](const QString&) { return out; };
+        dialogs.fileAnswers << out;
         w.siteBox()->setCurrentIndex(0);
         w.findChild<QPushButton*>(QStringLiteral("cmdExport"))->click();
         QFile f(out);

@@ -23,6 +23,11 @@ bool FakeDialogs::input(const dialogs::Input& in, QString* text) {
     return true;
 }
 
+QString FakeDialogs::saveFileName(const dialogs::SaveFile& request) {
+    filesAsked.append(request);
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
 QStringList FakeDialogs::texts() const {
     QStringList out;
     for (const auto& m : shown)
