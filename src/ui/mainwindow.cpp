@@ -84,9 +84,8 @@ void MainWindow::buildUi() {
     central->setObjectName(QStringLiteral("client"));
     setCentralWidget(central);
     setFixedSize(WindowWidth, WindowHeight);
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     m_productLogo = new ClickableLabel(central);
     m_productLogo->setObjectName(QStringLiteral("Picture1"));

@@ -54,8 +54,8 @@ SettingsWindow::SettingsWindow(ToolHost* host, QWidget* parent) : QDialog(parent
     setWindowTitle(QStringLiteral("设置中心"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(layout::px(9315), layout::px(5835));
     buildUi();
     if (const QScreen* screen = QApplication::primaryScreen())

@@ -40,8 +40,8 @@ RuntimeDownloadWindow::RuntimeDownloadWindow(ToolHost* host, bool is64Bit, QWidg
       m_publicKey(update::releasePublicKey()) {
     setObjectName(QStringLiteral("frmDown"));
     setWindowTitle(QStringLiteral("下载.NET Framework 2.0"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_noticeFrame = new QGroupBox(QStringLiteral("友情提示"), this);
