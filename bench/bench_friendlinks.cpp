@@ -87,7 +87,7 @@ void BM_ListFill(benchmark::State& state) {
     for (auto _ : state) {
         panel.readPage(bigPage());
         state.PauseTiming();
-        if (panel.Lv1()->topLevelItemCount() != Links) state.SkipWithError("rows missing");
+        if (panel.linkList()->topLevelItemCount() != Links) state.SkipWithError("rows missing");
         // Let the slots of the previous round go.
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -124,18 +124,18 @@ void BM_Chain(benchmark::State& state) {
     double worst = 0;
     for (auto _ : state) {
         QElapsedTimer t;
-        panel.Lv1()->clear();
+        panel.linkList()->clear();
         t.start();
         panel.runQuery();
         auto done = [&] {
-            QTreeWidget* list = panel.Lv1();
+            QTreeWidget* list = panel.linkList();
             return list->topLevelItemCount() == ChainRows && !panel.isChecking() &&
                    !list->topLevelItem(ChainRows - 1)->text(6).isEmpty();
         };
         // Sleeps in an event loop, woken by every change of the list.
         if (!done()) {
             QEventLoop loop;
-            QAbstractItemModel* model = panel.Lv1()->model();
+            QAbstractItemModel* model = panel.linkList()->model();
             auto check = [&] {
                 if (done()) loop.quit();
             };

@@ -46,58 +46,60 @@ void AnalysisPanel::buildUi() {
         return edit;
     };
 
-    m_check1 = checkBox("Check1", QStringLiteral("页面关键词密度"), true);
-    m_text3 = keywordBox("Text3");
-    m_check2 = checkBox("Check2", QStringLiteral("网页 META 信息检测"), true);
-    m_chkWhois = checkBox("chkWhois", WhoisCaption, false);
-    m_chkKeyword2 = checkBox("chkKeyword2", QStringLiteral("关键词是否在百度首页"), true);
-    m_txtKeyword2 = keywordBox("txtKeyword2");
+    m_densityCheck = checkBox("Check1", QStringLiteral("页面关键词密度"), true);
+    m_densityKeywordEdit = keywordBox("Text3");
+    m_metaCheck = checkBox("Check2", QStringLiteral("网页 META 信息检测"), true);
+    m_whoisCheck = checkBox("chkWhois", WhoisCaption, false);
+    m_frontPageCheck = checkBox("chkKeyword2", QStringLiteral("关键词是否在百度首页"), true);
+    m_frontPageKeywordEdit = keywordBox("txtKeyword2");
     // The boxes have no label of their own: the check box before each names it.
-    m_text3->setAccessibleName(m_check1->text());
-    m_txtKeyword2->setAccessibleName(m_chkKeyword2->text());
+    m_densityKeywordEdit->setAccessibleName(m_densityCheck->text());
+    m_frontPageKeywordEdit->setAccessibleName(m_frontPageCheck->text());
 
     // First row: density, its keyword, META, whois; second row: the
     // front-page check and its keyword; the report box below.
-    const int check1Width = m_check1->width();
+    const int densityWidth = m_densityCheck->width();
     const int keywordWidth = 130;
-    m_check1->setGeometry(4, FirstRow, check1Width, RowHeight);
-    m_text3->setGeometry(m_check1->geometry().right() + 4, FirstRow, keywordWidth, RowHeight);
-    m_check2->setGeometry(m_text3->geometry().right() + 16, FirstRow, m_check2->width(), RowHeight);
-    m_chkWhois->setGeometry(m_check2->geometry().right() + 16, FirstRow, m_chkWhois->width(),
-                            RowHeight);
-    m_chkKeyword2->setGeometry(4, SecondRow, m_chkKeyword2->width(), RowHeight);
-    m_txtKeyword2->setGeometry(m_chkKeyword2->geometry().right() + 4, SecondRow, keywordWidth,
-                               RowHeight);
+    m_densityCheck->setGeometry(4, FirstRow, densityWidth, RowHeight);
+    m_densityKeywordEdit->setGeometry(m_densityCheck->geometry().right() + 4, FirstRow,
+                                      keywordWidth, RowHeight);
+    m_metaCheck->setGeometry(m_densityKeywordEdit->geometry().right() + 16, FirstRow,
+                             m_metaCheck->width(), RowHeight);
+    m_whoisCheck->setGeometry(m_metaCheck->geometry().right() + 16, FirstRow, m_whoisCheck->width(),
+                              RowHeight);
+    m_frontPageCheck->setGeometry(4, SecondRow, m_frontPageCheck->width(), RowHeight);
+    m_frontPageKeywordEdit->setGeometry(m_frontPageCheck->geometry().right() + 4, SecondRow,
+                                        keywordWidth, RowHeight);
 
-    m_text2 = new ReportBox(this);
-    m_text2->setObjectName(QStringLiteral("Text2"));
-    m_text2->setAccessibleName(QStringLiteral("分析结果"));
+    m_reportBox = new ReportBox(this);
+    m_reportBox->setObjectName(QStringLiteral("Text2"));
+    m_reportBox->setAccessibleName(QStringLiteral("分析结果"));
     // Small enough that a separator line of 90 ">" fits on one line.
-    QFont report = m_text2->font();
+    QFont report = m_reportBox->font();
     report.setPointSizeF(9);
-    m_text2->setFont(report);
+    m_reportBox->setFont(report);
 }
 
 void AnalysisPanel::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    m_text2->setGeometry(0, ReportTop, width(), std::max(0, height() - ReportTop));
+    m_reportBox->setGeometry(0, ReportTop, width(), std::max(0, height() - ReportTop));
 }
 
 void AnalysisPanel::runQuery() {
-    m_text2->setPlainText(QString());
+    m_reportBox->setPlainText(QString());
     net::SlotGroup* inet = m_host->siteSlots();
     const QString address = text::trimSpaces(m_host->addressText());
     // A slot still busy with the previous query refuses the request; its
     // earlier answer is the one that arrives.
     if (net::TransferSlot* slot = inet->at(PageSlot)) slot->issue(address);
 
-    if (m_chkKeyword2->isChecked() && analysis::hasKeyword(m_txtKeyword2->text())) {
+    if (m_frontPageCheck->isChecked() && analysis::hasKeyword(m_frontPageKeywordEdit->text())) {
         m_keyWordUrl = address;
         if (net::TransferSlot* slot = inet->at(FrontPageSlot))
-            slot->issue(analysis::frontPageUrl(m_txtKeyword2->text()));
+            slot->issue(analysis::frontPageUrl(m_frontPageKeywordEdit->text()));
     }
 
-    if (m_chkWhois->isChecked()) {
+    if (m_whoisCheck->isChecked()) {
         const auto url = analysis::whoisUrl(address);
         net::TransferSlot* slot = inet->at(WhoisSlot);
         if (url && slot) slot->issue(*url);
@@ -130,8 +132,8 @@ void AnalysisPanel::onStateChanged(int index, int state) {
         if (index == PageSlot)
             block.text = pageReports(page);
         else if (index == FrontPageSlot)
-            block.text = analysis::frontPageReport(page, m_keyWordUrl,
-                                                   text::trimSpaces(m_txtKeyword2->text()));
+            block.text = analysis::frontPageReport(
+                page, m_keyWordUrl, text::trimSpaces(m_frontPageKeywordEdit->text()));
         else
             whoisBlock(page, &block);
     }
@@ -140,11 +142,12 @@ void AnalysisPanel::onStateChanged(int index, int state) {
 
 QString AnalysisPanel::pageReports(const QString& page) const {
     QString out;
-    if (m_check1->isChecked() && analysis::hasKeyword(m_text3->text())) {
-        const auto density = analysis::keywordDensity(page, text::trimSpaces(m_text3->text()));
+    if (m_densityCheck->isChecked() && analysis::hasKeyword(m_densityKeywordEdit->text())) {
+        const auto density =
+            analysis::keywordDensity(page, text::trimSpaces(m_densityKeywordEdit->text()));
         if (density) out += analysis::block(*density);
     }
-    if (m_check2->isChecked()) out += analysis::block(analysis::checkMeta(page));
+    if (m_metaCheck->isChecked()) out += analysis::block(analysis::checkMeta(page));
     return out;
 }
 
@@ -159,25 +162,25 @@ void AnalysisPanel::whoisBlock(const QString& page, Block* block) const {
 void AnalysisPanel::flushReady() {
     while (!m_waiting.isEmpty() && m_waiting.first().ready) {
         const Block block = m_waiting.take(m_waiting.firstKey());
-        m_text2->append(block.text);
+        m_reportBox->append(block.text);
         if (block.unknownLayout) {
             QPointer<AnalysisPanel> self(this);
-            dialogs::message(QStringLiteral("no"));
+            dialogs::message(QStringLiteral("no"), QString(), 0, dialogs::Icon::None, this);
             if (!self) return;
         }
     }
 }
 
 void AnalysisPanel::mirror(QLineEdit* from) {
-    if (from == m_text3 && m_chkKeyword2->isChecked())
-        m_txtKeyword2->setText(m_text3->text());
-    else if (from == m_txtKeyword2 && m_check1->isChecked())
-        m_text3->setText(m_txtKeyword2->text());
+    if (from == m_densityKeywordEdit && m_frontPageCheck->isChecked())
+        m_frontPageKeywordEdit->setText(m_densityKeywordEdit->text());
+    else if (from == m_frontPageKeywordEdit && m_densityCheck->isChecked())
+        m_densityKeywordEdit->setText(m_frontPageKeywordEdit->text());
 }
 
 bool AnalysisPanel::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (edit && (edit == m_text3 || edit == m_txtKeyword2)) {
+    if (edit && (edit == m_densityKeywordEdit || edit == m_frontPageKeywordEdit)) {
         if (event->type() == QEvent::FocusIn) {
             if (edit->text() == analysis::KeywordPlaceholder) edit->clear();
         } else if (event->type() == QEvent::KeyRelease) {

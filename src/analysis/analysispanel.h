@@ -28,13 +28,18 @@ public:
     // whois requests as their check boxes ask.
     void runQuery() override;
 
-    ReportBox* Text2() const { return m_text2; }
-    QCheckBox* Check1() const { return m_check1; }
-    QLineEdit* Text3() const { return m_text3; }
-    QCheckBox* Check2() const { return m_check2; }
-    QCheckBox* chkWhois() const { return m_chkWhois; }
-    QCheckBox* chkKeyword2() const { return m_chkKeyword2; }
-    QLineEdit* txtKeyword2() const { return m_txtKeyword2; }
+    // The report (Text2).
+    ReportBox* reportBox() const { return m_reportBox; }
+    // "页面关键词密度" (Check1) and its keyword (Text3).
+    QCheckBox* densityCheck() const { return m_densityCheck; }
+    QLineEdit* densityKeywordEdit() const { return m_densityKeywordEdit; }
+    // "网页 META 信息检测" (Check2).
+    QCheckBox* metaCheck() const { return m_metaCheck; }
+    // The whois check (chkWhois).
+    QCheckBox* whoisCheck() const { return m_whoisCheck; }
+    // "关键词是否在百度首页" (chkKeyword2) and its keyword (txtKeyword2).
+    QCheckBox* frontPageCheck() const { return m_frontPageCheck; }
+    QLineEdit* frontPageKeywordEdit() const { return m_frontPageKeywordEdit; }
 
     // The site the front-page check looks for, as sent with its request.
     QString keyWordUrl() const { return m_keyWordUrl; }
@@ -59,13 +64,13 @@ private:
     void mirror(QLineEdit* from);
 
     ToolHost* m_host;
-    QCheckBox* m_check1 = nullptr;
-    QLineEdit* m_text3 = nullptr;
-    QCheckBox* m_check2 = nullptr;
-    QCheckBox* m_chkWhois = nullptr;
-    QCheckBox* m_chkKeyword2 = nullptr;
-    QLineEdit* m_txtKeyword2 = nullptr;
-    ReportBox* m_text2 = nullptr;
+    QCheckBox* m_densityCheck = nullptr;
+    QLineEdit* m_densityKeywordEdit = nullptr;
+    QCheckBox* m_metaCheck = nullptr;
+    QCheckBox* m_whoisCheck = nullptr;
+    QCheckBox* m_frontPageCheck = nullptr;
+    QLineEdit* m_frontPageKeywordEdit = nullptr;
+    ReportBox* m_reportBox = nullptr;
     QString m_keyWordUrl;
     // Replies in the order they completed, keyed by arrival number.
     QMap<quint64, Block> m_waiting;

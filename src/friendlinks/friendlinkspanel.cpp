@@ -1,7 +1,5 @@
 #include "friendlinks/friendlinkspanel.h"
 
-#include "app/browser.h"
-#include "app/dialogs.h"
 #include "friendlinks/links.h"
 #include "net/transferslot.h"
 #include "site/pagerank.h"
@@ -22,7 +20,7 @@ const QColor NoLinkRed(255, 0, 0);
 } // namespace
 
 FriendLinksPanel::FriendLinksPanel(ToolHost* host, QWidget* parent)
-    : QFrame(parent), m_host(host), m_lv1(new QTreeWidget(this)),
+    : QFrame(parent), m_host(host), m_linkList(new QTreeWidget(this)),
       m_checker(new friendlinks::LinkChecker(
           [this](const QString& h) {
               site::PageRankClient* client = m_host->pageRank();
@@ -31,21 +29,21 @@ FriendLinksPanel::FriendLinksPanel(ToolHost* host, QWidget* parent)
           this)) {
     setObjectName(QStringLiteral("Frame1(3)"));
     setFrameShape(QFrame::NoFrame);
-    openAddress = [](const QString& address) { openInBrowser(address); };
-    m_lv1->setObjectName(QStringLiteral("Lv1"));
-    m_lv1->setToolTip(QStringLiteral("双击访问选中的地址"));
-    m_lv1->setRootIsDecorated(false);
-    m_lv1->setUniformRowHeights(true);
-    m_lv1->setAlternatingRowColors(true);
+    m_linkList->setObjectName(QStringLiteral("Lv1"));
+    m_linkList->setToolTip(QStringLiteral("双击访问选中的地址"));
+    m_linkList->setRootIsDecorated(false);
+    m_linkList->setUniformRowHeights(true);
+    m_linkList->setAlternatingRowColors(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_lv1);
+    layout->addWidget(m_linkList);
 
     connect(m_checker, &friendlinks::LinkChecker::cellChanged, this,
             &FriendLinksPanel::onCellChanged);
     connect(m_checker, &friendlinks::LinkChecker::finished, this,
             &FriendLinksPanel::onChecksFinished);
-    connect(m_lv1, &QTreeWidget::itemDoubleClicked, this, &FriendLinksPanel::onItemDoubleClicked);
+    connect(m_linkList, &QTreeWidget::itemDoubleClicked, this,
+            &FriendLinksPanel::onItemDoubleClicked);
     if (net::SlotGroup* group = m_host->siteSlots())
         connect(group, &net::SlotGroup::stateChanged, this, &FriendLinksPanel::onSiteSlotState);
 }
@@ -53,18 +51,18 @@ FriendLinksPanel::FriendLinksPanel(ToolHost* host, QWidget* parent)
 FriendLinksPanel::~FriendLinksPanel() = default;
 
 void FriendLinksPanel::setUpColumns() {
-    m_lv1->setColumnCount(7);
-    m_lv1->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("本站友情链接列表"),
-                            QStringLiteral("百度收录"), QStringLiteral("百度快照"),
-                            QStringLiteral("GGPR"), QStringLiteral("alexa"),
-                            QStringLiteral("有无反链")});
+    m_linkList->setColumnCount(7);
+    m_linkList->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("本站友情链接列表"),
+                                 QStringLiteral("百度收录"), QStringLiteral("百度快照"),
+                                 QStringLiteral("GGPR"), QStringLiteral("alexa"),
+                                 QStringLiteral("有无反链")});
     // Widths in the list's own units (twips): 550 and 2800; the rest default.
     // The header's own minimum (worked out from its font) would widen the
     // narrow first column; its two characters fit in the given width.
-    m_lv1->header()->setMinimumSectionSize(
-        qMin(m_lv1->header()->minimumSectionSize(), layout::px(550)));
-    m_lv1->setColumnWidth(0, layout::px(550));
-    m_lv1->setColumnWidth(1, layout::px(2800));
+    m_linkList->header()->setMinimumSectionSize(
+        qMin(m_linkList->header()->minimumSectionSize(), layout::px(550)));
+    m_linkList->setColumnWidth(0, layout::px(550));
+    m_linkList->setColumnWidth(1, layout::px(2800));
 }
 
 void FriendLinksPanel::runQuery() {
@@ -102,18 +100,18 @@ void FriendLinksPanel::readPage(const QByteArray& body) {
 }
 
 void FriendLinksPanel::fillList(const QStringList& hosts) {
-    m_lv1->clear();
+    m_linkList->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(hosts.size());
     int number = 0;
     for (const QString& h : hosts)
         items.append(new QTreeWidgetItem({QString::number(++number), h}));
-    m_lv1->addTopLevelItems(items);
+    m_linkList->addTopLevelItems(items);
 }
 
 void FriendLinksPanel::onCellChanged(int row, int column, const QString& text,
                                      friendlinks::LinkChecker::Tone tone) {
-    QTreeWidgetItem* item = m_lv1->topLevelItem(row - 1);
+    QTreeWidgetItem* item = m_linkList->topLevelItem(row - 1);
     if (!item) return;
     item->setText(column, text);
     switch (tone) {
@@ -131,14 +129,9 @@ void FriendLinksPanel::onCellChanged(int row, int column, const QString& text,
 
 void FriendLinksPanel::onChecksFinished(bool runtimeMissing) {
     if (!runtimeMissing) return;
-    dialogs::Message m;
-    m.text = site::RuntimeNotice;
-    m.caption = dialogs::applicationTitle();
-    m.icon = dialogs::Icon::None;
-    m.buttons = dialogs::Buttons::YesNo;
-    if (dialogs::show(m) == dialogs::Answer::Yes) m_host->requestRuntimeDownload();
+    m_host->offerRuntimeDownload(this);
 }
 
 void FriendLinksPanel::onItemDoubleClicked(QTreeWidgetItem* item) {
-    if (item && openAddress) openAddress(item->text(1));
+    if (item) m_host->openAddress(item->text(1));
 }

@@ -4,7 +4,6 @@
 #include "ui/toolhost.h"
 
 #include <QFrame>
-#include <functional>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -20,7 +19,7 @@ public:
     explicit FriendLinksPanel(ToolHost* host, QWidget* parent = nullptr);
     ~FriendLinksPanel() override;
 
-    QTreeWidget* Lv1() const { return m_lv1; }
+    QTreeWidget* linkList() const { return m_linkList; }
     // The seven columns of the link list, in order.
     void setUpColumns();
 
@@ -37,10 +36,6 @@ public:
     // Inet30(i) of row i, null before the row's turn; Inet30(0) is never used.
     net::TransferSlot* linkSlot(int i) const { return m_checker->linkSlot(i); }
 
-    // Opens an address in the browser; replaceable so that double-clicks can
-    // be observed without starting a browser.
-    std::function<void(const QString&)> openAddress;
-
 private:
     void onSiteSlotState(int index, int state);
     void fillList(const QStringList& hosts);
@@ -50,7 +45,7 @@ private:
     void onItemDoubleClicked(QTreeWidgetItem* item);
 
     ToolHost* m_host;
-    QTreeWidget* m_lv1;
+    QTreeWidget* m_linkList;
     friendlinks::LinkChecker* m_checker;
     QString m_friendSiteAddress;
 };

@@ -1,6 +1,5 @@
 #include "keyword/keywordpanel.h"
 
-#include "app/browser.h"
 #include "app/dialogs.h"
 #include "app/paths.h"
 #include "keyword/settings.h"
@@ -85,7 +84,6 @@ KeywordPanel::KeywordPanel(ToolHost* host, QWidget* parent) : QFrame(parent), m_
     setObjectName(QStringLiteral("framKeywords"));
     setFrameShape(QFrame::NoFrame);
     resize(px(11415), px(5370));
-    openAddress = [](const QString& address) { openInBrowser(address); };
     m_slots = new net::SlotGroup(QStringLiteral("inetKeyWord"), 1, keyword::EngineCount, this);
     connect(m_slots, &net::SlotGroup::stateChanged, this, &KeywordPanel::onSlotStateChanged);
     buildUi();
@@ -302,6 +300,7 @@ void KeywordPanel::runQuery() {
         m.caption = QStringLiteral("错误");
         m.icon = dialogs::Icon::Critical;
         m.timeoutMs = v.timeoutMs;
+        m.parent = this;
         dialogs::show(m);
         return;
     }
@@ -378,7 +377,7 @@ bool KeywordPanel::eventFilter(QObject* watched, QEvent* event) {
             if (watched != m_statusBoxes[size_t(i)] && watched != m_statusLabels[size_t(i)])
                 continue;
             const QString link = m_links[size_t(i)];
-            if (!link.isEmpty() && openAddress) openAddress(link);
+            if (!link.isEmpty()) m_host->openAddress(link);
             return true;
         }
     } else if (event->type() == QEvent::KeyPress) {

@@ -7,7 +7,6 @@
 #include <QFrame>
 #include <QString>
 #include <array>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -62,10 +61,6 @@ public:
 
     // Transfer time-out of the keyword slots, kept across their re-creation.
     void setTransferTimeoutMs(int ms);
-
-    // Opens an address in the browser; replaceable so that clicks can be
-    // observed without starting a browser.
-    std::function<void(const QString&)> openAddress;
 
     // Status colours.
     static const QColor Pending; // grey: paging, not found, failed

@@ -7,7 +7,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
-quint32 CheckSum::zeroFill(quint32 a, int b) {
+namespace site {
+
+quint32 PageRankChecksum::zeroFill(quint32 a, int b) {
     if (a & 0x80000000u) {
         a = (a >> 1) & 0x7FFFFFFFu;
         a |= 0x40000000u;
@@ -16,7 +18,7 @@ quint32 CheckSum::zeroFill(quint32 a, int b) {
     return a >> (b & 31);
 }
 
-CheckSum::Triple CheckSum::mix(quint32 a, quint32 b, quint32 c) {
+PageRankChecksum::Triple PageRankChecksum::mix(quint32 a, quint32 b, quint32 c) {
     a -= b;
     a -= c;
     a ^= zeroFill(c, 13);
@@ -47,7 +49,7 @@ CheckSum::Triple CheckSum::mix(quint32 a, quint32 b, quint32 c) {
     return {a, b, c};
 }
 
-quint32 CheckSum::GoogleCH(const QVector<quint32>& k, int length, quint32 init) const {
+quint32 PageRankChecksum::hash(const QVector<quint32>& k, int length, quint32 init) {
     if (length == 0) length = int(k.size());
     // Values past the end of k read as 0, so a length longer than the input
     // never reads outside it.
@@ -83,23 +85,15 @@ quint32 CheckSum::GoogleCH(const QVector<quint32>& k, int length, quint32 init) 
     return mix(a, b, c).c;
 }
 
-quint32 CheckSum::GoogleCH(const QVector<quint32>& k, int length) const {
-    return GoogleCH(k, length, GOOGLE_MAGIC);
-}
-
-quint32 CheckSum::GoogleCH(const QString& text, int length) const {
+quint32 PageRankChecksum::hash(const QString& text, int length) {
     QVector<quint32> k;
     k.reserve(text.size());
     for (QChar ch : text)
         k.append(ch.unicode());
-    return GoogleCH(k, length, GOOGLE_MAGIC);
+    return hash(k, length, HashSeed);
 }
 
-quint32 CheckSum::GoogleCH(const QString& text) const {
-    return GoogleCH(text, 0);
-}
-
-QVector<quint32> CheckSum::c32to8bit(const QVector<quint32>& values) {
+QVector<quint32> PageRankChecksum::splitIntoBytes(const QVector<quint32>& values) {
     QVector<quint32> out(values.size() * 4 + 3, 0u);
     for (int j = 0; j < values.size(); ++j) {
         quint32 v = values[j];
@@ -111,24 +105,24 @@ QVector<quint32> CheckSum::c32to8bit(const QVector<quint32>& values) {
     return out;
 }
 
-QString CheckSum::CalculateChecksum(const QString& url) const {
-    quint32 h = GoogleCH(QStringLiteral("info:") + url);
+QString PageRankChecksum::checksum(const QString& url) {
+    quint32 h = hash(QStringLiteral("info:") + url);
     h = ((h / 7u) << 2) | ((h % 13u) & 7u);
     QVector<quint32> v(20);
     v[0] = h;
     for (int i = 1; i < 20; ++i)
         v[i] = v[i - 1] - 9u;
-    h = GoogleCH(c32to8bit(v), 80, GOOGLE_MAGIC);
+    h = hash(splitIntoBytes(v), 80, HashSeed);
     return QStringLiteral("6") + QString::number(h);
 }
 
-QString CheckSum::CalculateChecksumOld(const QString& url) const {
-    return QStringLiteral("6") + QString::number(GoogleCH(QStringLiteral("info:") + url));
+QString PageRankChecksum::singleHashChecksum(const QString& url) {
+    return QStringLiteral("6") + QString::number(hash(QStringLiteral("info:") + url));
 }
 
-QString CheckSum::getGooglePR(const QString& url) {
+QString PageRankChecksum::requestPageRank(const QString& url) {
     QString answer;
-    const QString ch = CalculateChecksum(url);
+    const QString ch = checksum(url);
 
     net::TransferSlot slot(0);
     slot.setTimeoutMs(m_timeoutMs);
@@ -138,8 +132,8 @@ QString CheckSum::getGooglePR(const QString& url) {
         state = s;
         loop.quit();
     });
-    if (slot.issue(site::pageRankRequestUrl(url, ch), QStringLiteral("GET"), QByteArray(),
-                   site::pageRankHeaders())) {
+    if (slot.issue(pageRankRequestUrl(url, ch), QStringLiteral("GET"), QByteArray(),
+                   pageRankHeaders())) {
         // The slot's own time-out ends the transfer; the guard only makes sure
         // the wait can never outlive it.
         QTimer guard;
@@ -158,10 +152,8 @@ QString CheckSum::getGooglePR(const QString& url) {
         }
         slot.cancel();
     }
-    return site::parsePageRankAnswer(answer);
+    return parsePageRankAnswer(answer);
 }
-
-namespace site {
 
 QString pageRankRequestUrl(const QString& url, const QString& ch) {
     return hosts::base(hosts::Role::GooglePageRank) +

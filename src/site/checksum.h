@@ -3,15 +3,17 @@
 #include <QString>
 #include <QVector>
 
+namespace site {
+
 // The PageRank component: the checksum the toolbar PageRank service asks for,
 // and the synchronous request to that service.
-class CheckSum {
+class PageRankChecksum {
 public:
-    CheckSum() = default;
-    virtual ~CheckSum() = default;
+    PageRankChecksum() = default;
+    virtual ~PageRankChecksum() = default;
 
     // Initial value of the checksum hash.
-    quint32 GOOGLE_MAGIC = 0xE6359A60u;
+    static constexpr quint32 HashSeed = 0xE6359A60u;
 
     struct Triple {
         quint32 a;
@@ -23,24 +25,25 @@ public:
     static quint32 zeroFill(quint32 a, int b);
     static Triple mix(quint32 a, quint32 b, quint32 c);
 
-    quint32 GoogleCH(const QVector<quint32>& k, int length, quint32 init) const;
-    quint32 GoogleCH(const QVector<quint32>& k, int length) const;
-    quint32 GoogleCH(const QString& text, int length) const;
-    quint32 GoogleCH(const QString& text) const;
+    // The hash of the first length values of k (0: all of them), started
+    // from init.
+    static quint32 hash(const QVector<quint32>& k, int length, quint32 init = HashSeed);
+    // The hash of the UTF-16 code units of text.
+    static quint32 hash(const QString& text, int length = 0);
 
     // Each value split into its four bytes, lowest first, then three zeros.
-    static QVector<quint32> c32to8bit(const QVector<quint32>& values);
+    static QVector<quint32> splitIntoBytes(const QVector<quint32>& values);
 
     // The "ch" parameter of the request for url.
-    QString CalculateChecksum(const QString& url) const;
-    // "6" followed by the first hash alone.
-    QString CalculateChecksumOld(const QString& url) const;
+    static QString checksum(const QString& url);
+    // The checksum of the older service: "6" followed by the first hash alone.
+    static QString singleHashChecksum(const QString& url);
 
     // Asks the service for the PageRank of url and waits for it. The wait lets
     // the window repaint and other transfers finish but takes no user input.
     // Returns the third ":"-separated piece of the answer, or "查询失败!" when
     // the answer is unusable or the request failed or timed out.
-    virtual QString getGooglePR(const QString& url);
+    virtual QString requestPageRank(const QString& url);
 
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
@@ -48,8 +51,6 @@ public:
 private:
     int m_timeoutMs = 30000;
 };
-
-namespace site {
 
 inline const QString PageRankFailed = QStringLiteral("查询失败!");
 

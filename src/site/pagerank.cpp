@@ -4,7 +4,7 @@
 
 namespace site {
 
-PageRankClient::PageRankClient() : m_factory([] { return std::make_unique<CheckSum>(); }) {}
+PageRankClient::PageRankClient() : m_factory([] { return std::make_unique<PageRankChecksum>(); }) {}
 
 PageRankClient::~PageRankClient() = default;
 
@@ -33,7 +33,7 @@ PageRankClient::Answer PageRankClient::ask(const QString& url) {
     if (!ensureComponent()) return {Status::RuntimeMissing, QString()};
     QString r;
     try {
-        r = m_component->getGooglePR(url);
+        r = m_component->requestPageRank(url);
     } catch (...) {
         return {Status::RuntimeMissing, QString()};
     }

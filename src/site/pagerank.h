@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-class CheckSum;
-
 namespace site {
+
+class PageRankChecksum;
 
 // Shown instead of a PageRank when the component cannot be used.
 inline const QString RuntimeMissing = QStringLiteral("请安装.NET Framework 2.0");
@@ -24,7 +24,7 @@ inline const QString RuntimeNotice =
 // but takes no user input, and gives up after the time-out.
 class PageRankClient {
 public:
-    using Factory = std::function<std::unique_ptr<CheckSum>()>;
+    using Factory = std::function<std::unique_ptr<PageRankChecksum>()>;
 
     PageRankClient();
     ~PageRankClient();
@@ -52,7 +52,7 @@ private:
     bool ensureComponent();
 
     Factory m_factory;
-    std::unique_ptr<CheckSum> m_component;
+    std::unique_ptr<PageRankChecksum> m_component;
     int m_timeoutMs = 30000;
 };
 

@@ -1,6 +1,5 @@
 #include "site/sitepanel.h"
 
-#include "app/browser.h"
 #include "app/dialogs.h"
 #include "app/paths.h"
 #include "net/transferslot.h"
@@ -111,7 +110,6 @@ SitePanel::SitePanel(ToolHost* host, QWidget* parent)
     : QGroupBox(QStringLiteral("查询结果"), parent), m_host(host) {
     setObjectName(QStringLiteral("Frame2"));
     setFixedSize(760, 358);
-    openAddress = [](const QString& address) { openInBrowser(address); };
     m_reader.setMaxThreadCount(1);
     buildUi();
     if (net::SlotGroup* group = m_host->siteSlots())
@@ -139,7 +137,7 @@ QFrame* SitePanel::buildRankBox(int index, int x) {
     for (const site::FigureInfo& f : site::figureTable())
         if (f.rankBox == index) bar->setAccessibleDescription(f.name);
     bar->setGeometry(8, 40, BoxWidth - 16, 22);
-    bar->setForeColor(QColor(255, 0, 0));
+    bar->setTextColor(QColor(255, 0, 0));
     bar->setFontSize(9.75);
     m_bars[size_t(index)] = bar;
 
@@ -258,11 +256,8 @@ void SitePanel::buildUi() {
         QFrame* box = buildRankBox(i, left + i * (BoxWidth + BoxGap));
         box->setFont(normal);
     }
-    for (int i = 1; i < 4; ++i) {
-        TextProgressBar* bar = m_bars[size_t(i)];
-        bar->setMouseIcon(QCursor(Qt::PointingHandCursor));
-        bar->setMousePointer(99);
-    }
+    for (int i = 1; i < 4; ++i)
+        m_bars[size_t(i)]->setPointingCursor(true);
     // A rank bar filled by a slot opens that slot's detail page.
     for (const site::SiteSlot& s : site::slotTable())
         if (s.rankBar > 0)
@@ -328,12 +323,7 @@ void SitePanel::runtimeMissing() {
     m_bars[0]->setCaption(site::RuntimeMissing);
     if (m_runtimeNotices >= MaxRuntimeNotices) return;
     ++m_runtimeNotices;
-    dialogs::Message m;
-    m.text = site::RuntimeNotice;
-    m.caption = dialogs::applicationTitle();
-    m.icon = dialogs::Icon::None;
-    m.buttons = dialogs::Buttons::YesNo;
-    if (dialogs::show(m) == dialogs::Answer::Yes) m_host->requestRuntimeDownload();
+    m_host->offerRuntimeDownload(this);
 }
 
 void SitePanel::pageRankStep() {
@@ -440,7 +430,7 @@ QString SitePanel::slotTag(int slot) const {
 }
 
 void SitePanel::open(const QString& address) {
-    if (openAddress) openAddress(address);
+    m_host->openAddress(address);
 }
 
 void SitePanel::showChartFor(int engine) {

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QThreadPool>
 #include <array>
-#include <functional>
 
 class ToolHost;
 namespace site {
@@ -48,10 +47,6 @@ public:
     QLabel* cell(int engine, int element) const;
     // The box of the Baidu count, which carries the snapshot balloon ("Picture7").
     QFrame* snapshotBox() const { return m_snapshotBox; }
-
-    // Opens an address in the browser; replaceable so that clicks can be
-    // observed without starting a browser.
-    std::function<void(const QString&)> openAddress;
 
     // Text written to a change label and its colour, as the history step
     // judged it.

@@ -45,7 +45,7 @@ const QRect ResultPanelRect(px(150), px(1260), 760, 358);
 // The analysis and keyword panels, a pixel wider and further left.
 const QRect WidePanelRect(px(135), px(1260), 761, 358);
 
-// A panel built after start-up: put in its place, hidden until its tab shows.
+// A panel put in its place, hidden until its tab shows.
 template <class Panel> Panel* placedHidden(Panel* panel, const QRect& place) {
     panel->setGeometry(place);
     panel->hide();
@@ -95,8 +95,8 @@ void MainWindow::buildUi() {
     // The pictures are links that show no text of their own.
     m_productLogo->setAccessibleName(QStringLiteral("洛岑网络工具箱"));
     m_productLogo->setAccessibleDescription(m_productLogo->toolTip());
-    connect(m_productLogo, &ClickableLabel::clicked, this, [] {
-        openInBrowser(hosts::base(hosts::Role::MakerProduct) + QStringLiteral("/tarnick/"));
+    connect(m_productLogo, &ClickableLabel::clicked, this, [this] {
+        openAddress(hosts::base(hosts::Role::MakerProduct) + QStringLiteral("/tarnick/"));
     });
 
     m_homeLogo = new ClickableLabel(central);
@@ -106,15 +106,14 @@ void MainWindow::buildUi() {
     m_homeLogo->setAccessibleName(QStringLiteral("收录 · 反链 · 排名 · PR 一目了然"));
     m_homeLogo->setAccessibleDescription(QStringLiteral("作者主页"));
     connect(m_homeLogo, &ClickableLabel::clicked, this,
-            [] { openInBrowser(hosts::base(hosts::Role::MakerHome) + QStringLiteral("/")); });
+            [this] { openAddress(hosts::base(hosts::Role::MakerHome) + QStringLiteral("/")); });
 
     m_tabs = new QTabBar(central);
     m_tabs->setObjectName(QStringLiteral("Tab1"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
-    for (const char* caption : {"收录/排名/PR", "IP/手机号归属", "友情链接查询", "网站优化分析",
-                                "关键词排名查询", "超级转换工具"})
-        m_tabs->addTab(QString::fromUtf8(caption));
+    for (const TabInfo& info : tabTable())
+        m_tabs->addTab(QString::fromUtf8(info.caption));
     const int tabTop = px(1275);
     m_tabs->setGeometry(px(75), tabTop, px(11820), m_tabs->sizeHint().height());
     m_tabPane = new QFrame(central);
@@ -124,7 +123,7 @@ void MainWindow::buildUi() {
     m_tabPane->setGeometry(px(75), paneTop, px(11820), tabTop + px(7140) - paneTop);
     m_tabPane->lower();
 
-    // Address row and the containers of tabs 1, 3, 4 and 5.
+    // Address row and the containers of the tabs that show it.
     m_addressFrame = new QFrame(central);
     m_addressFrame->setObjectName(QStringLiteral("Frame1(1)"));
     m_addressFrame->setGeometry(ToolAreaRect);
@@ -163,12 +162,11 @@ void MainWindow::buildUi() {
     m_advertLink->move(px(135), px(945));
     m_advertLink->adjustSize();
     connect(m_advertLink, &ClickableLabel::clicked, this,
-            [] { openInBrowser(hosts::base(hosts::Role::Advert) + QStringLiteral("/")); });
+            [this] { openAddress(hosts::base(hosts::Role::Advert) + QStringLiteral("/")); });
 
     // Only the tab on show is built now; the others are built the first time
     // they are selected or asked for, which keeps start-up short.
-    m_sitePanel = new SitePanel(this, m_addressFrame);
-    m_sitePanel->setGeometry(ResultPanelRect);
+    panel(TabSite);
 
     m_updateStatus = new QLabel(central);
     m_updateStatus->setObjectName(QStringLiteral("lblUpdate"));
@@ -267,38 +265,86 @@ void MainWindow::loadUrls() {
         m_addressBox->setEditText(QString());
 }
 
+const std::array<MainWindow::TabInfo, MainWindow::TabCount>& MainWindow::tabTable() {
+    static const std::array<TabInfo, TabCount> table{{
+        {"收录/排名/PR", true, ResultPanelRect, true,
+         [](MainWindow* w, QWidget* parent, const QRect& place) -> BuiltPanel {
+             auto* p = placedHidden(new SitePanel(w, parent), place);
+             return {p, p};
+         }},
+        // The lookup tab has its own button; "查询" runs the site overview.
+        {"IP/手机号归属", false, ToolAreaRect, false,
+         [](MainWindow* w, QWidget* parent, const QRect& place) -> BuiltPanel {
+             auto* p = placedHidden(new LookupPanel(w, parent), place);
+             return {p, p};
+         }},
+        {"友情链接查询", true, ResultPanelRect, true,
+         [](MainWindow* w, QWidget* parent, const QRect& place) -> BuiltPanel {
+             auto* p = placedHidden(new FriendLinksPanel(w, parent), place);
+             p->setUpColumns();
+             return {p, p};
+         }},
+        // A pixel wider and further left than the other result panels.
+        {"网站优化分析", true, WidePanelRect, true,
+         [](MainWindow* w, QWidget* parent, const QRect& place) -> BuiltPanel {
+             auto* p = placedHidden(new AnalysisPanel(w, parent), place);
+             if (w->m_queryClicked) p->reportBox()->setPlainText(QueryingText);
+             return {p, p};
+         }},
+        {"关键词排名查询", true, WidePanelRect, true,
+         [](MainWindow* w, QWidget* parent, const QRect& place) -> BuiltPanel {
+             auto* p = placedHidden(new KeywordPanel(w, parent), place);
+             return {p, p};
+         }},
+        // The conversion tab has no query of its own: "查询" runs the site
+        // overview.
+        {"超级转换工具", false, ToolAreaRect, false,
+         [](MainWindow*, QWidget* parent, const QRect& place) -> BuiltPanel {
+             return {placedHidden(new ToolsPanel(parent), place), nullptr};
+         }},
+    }};
+    return table;
+}
+
+const MainWindow::TabInfo& MainWindow::tabInfo(int tab) {
+    return tabTable()[size_t(qBound(1, tab, int(TabCount)) - 1)];
+}
+
+const MainWindow::BuiltPanel& MainWindow::panel(int tab) {
+    BuiltPanel& built = m_panels[size_t(qBound(1, tab, int(TabCount)) - 1)];
+    if (!built.widget) {
+        const TabInfo& info = tabInfo(tab);
+        built = info.build(this, info.inAddressRow ? m_addressFrame : centralWidget(), info.place);
+    }
+    return built;
+}
+
+QWidget* MainWindow::builtPanel(int tab) const {
+    return m_panels[size_t(qBound(1, tab, int(TabCount)) - 1)].widget;
+}
+
+SitePanel* MainWindow::sitePanel() const {
+    return static_cast<SitePanel*>(builtPanel(TabSite));
+}
+
 LookupPanel* MainWindow::lookupPanel() {
-    if (!m_lookupPanel)
-        m_lookupPanel = placedHidden(new LookupPanel(this, centralWidget()), ToolAreaRect);
-    return m_lookupPanel;
+    return static_cast<LookupPanel*>(panel(TabLookup).widget);
 }
 
 FriendLinksPanel* MainWindow::friendLinksPanel() {
-    if (!m_friendLinksPanel) {
-        m_friendLinksPanel =
-            placedHidden(new FriendLinksPanel(this, m_addressFrame), ResultPanelRect);
-        m_friendLinksPanel->setUpColumns();
-    }
-    return m_friendLinksPanel;
+    return static_cast<FriendLinksPanel*>(panel(TabFriendLinks).widget);
 }
 
 AnalysisPanel* MainWindow::analysisPanel() {
-    if (!m_analysisPanel) {
-        m_analysisPanel = placedHidden(new AnalysisPanel(this, m_addressFrame), WidePanelRect);
-        if (m_queryClicked) m_analysisPanel->Text2()->setPlainText(QueryingText);
-    }
-    return m_analysisPanel;
+    return static_cast<AnalysisPanel*>(panel(TabAnalysis).widget);
 }
 
 KeywordPanel* MainWindow::keywordPanel() {
-    if (!m_keywordPanel)
-        m_keywordPanel = placedHidden(new KeywordPanel(this, m_addressFrame), WidePanelRect);
-    return m_keywordPanel;
+    return static_cast<KeywordPanel*>(panel(TabKeyword).widget);
 }
 
 ToolsPanel* MainWindow::toolsPanel() {
-    if (!m_toolsPanel) m_toolsPanel = placedHidden(new ToolsPanel(centralWidget()), ToolAreaRect);
-    return m_toolsPanel;
+    return static_cast<ToolsPanel*>(panel(TabTools).widget);
 }
 
 SettingsWindow* MainWindow::settingsWindow() const {
@@ -333,6 +379,10 @@ void MainWindow::requestRuntimeDownload() {
     emit runtimeDownloadRequested();
 }
 
+void MainWindow::openAddress(const QString& address) {
+    openInBrowser(address);
+}
+
 int MainWindow::currentTab() const {
     return m_tabs->currentIndex() + 1;
 }
@@ -346,72 +396,30 @@ void MainWindow::selectTab(int tab) {
 
 void MainWindow::onTabChanged() {
     const int tab = currentTab();
-    const bool addressRow =
-        tab == TabSite || tab == TabFriendLinks || tab == TabAnalysis || tab == TabKeyword;
+    const TabInfo& info = tabInfo(tab);
     // Build the selected tab's panel first, so it shows in the same paint as
     // the others hide.
-    QWidget* shown = nullptr;
-    switch (tab) {
-    case TabSite:
-        shown = m_sitePanel;
-        m_sitePanel->move(ResultPanelRect.topLeft());
-        break;
-    case TabLookup:
-        shown = lookupPanel();
-        m_lookupPanel->move(ToolAreaRect.topLeft());
-        break;
-    case TabFriendLinks:
-        shown = friendLinksPanel();
-        m_friendLinksPanel->move(ResultPanelRect.topLeft());
-        break;
-    case TabAnalysis:
-        shown = analysisPanel();
-        m_analysisPanel->move(px(135), m_analysisPanel->y());
-        break;
-    case TabKeyword:
-        shown = keywordPanel();
-        break;
-    case TabTools:
-        shown = toolsPanel();
-        m_toolsPanel->move(px(135), m_toolsPanel->y());
-        break;
-    }
-    m_addressFrame->setVisible(addressRow);
-    if (addressRow) m_addressFrame->move(ToolAreaRect.topLeft());
-    for (QWidget* panel :
-         std::initializer_list<QWidget*>{m_sitePanel, m_lookupPanel, m_friendLinksPanel,
-                                         m_analysisPanel, m_keywordPanel, m_toolsPanel})
-        if (panel) panel->setVisible(panel == shown);
-    if (ToolPanel* panel = panelOf(tab)) panel->activated();
+    QWidget* shown = panel(tab).widget;
+    shown->move(info.place.topLeft());
+    m_addressFrame->setVisible(info.inAddressRow);
+    if (info.inAddressRow) m_addressFrame->move(ToolAreaRect.topLeft());
+    for (const BuiltPanel& built : m_panels)
+        if (built.widget) built.widget->setVisible(built.widget == shown);
+    if (ToolPanel* p = panelOf(tab)) p->activated();
 }
 
 ToolPanel* MainWindow::panelOf(int tab) {
-    switch (tab) {
-    case TabSite:
-        return m_sitePanel;
-    case TabLookup:
-        return lookupPanel();
-    case TabFriendLinks:
-        return friendLinksPanel();
-    case TabAnalysis:
-        return analysisPanel();
-    case TabKeyword:
-        return keywordPanel();
-    default:
-        return nullptr;
-    }
+    return panel(tab).tool;
 }
 
 void MainWindow::onQueryClicked() {
     // Every query click shows this in the analysis report, whichever tab runs.
     m_queryClicked = true;
-    if (m_analysisPanel) m_analysisPanel->Text2()->setPlainText(QueryingText);
+    if (QWidget* analysis = builtPanel(TabAnalysis))
+        static_cast<AnalysisPanel*>(analysis)->reportBox()->setPlainText(QueryingText);
     if (text::isBlank(m_addressBox->currentText())) return;
-    // The conversion tab has no query of its own and the lookup tab its own
-    // button: both fall back to the site overview, as the button always did.
-    ToolPanel* panel = panelOf(currentTab());
-    if (currentTab() == TabLookup || !panel) panel = m_sitePanel;
-    panel->runQuery();
+    const int tab = tabInfo(currentTab()).ownQuery ? currentTab() : int(TabSite);
+    panelOf(tab)->runQuery();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

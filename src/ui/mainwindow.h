@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
+#include <array>
 
 #include "site/pagerank.h"
 #include "ui/toolhost.h"
@@ -39,6 +41,7 @@ class MainWindow : public QMainWindow, public ToolHost {
 public:
     // Tabs, numbered as the tab strip shows them.
     enum Tab { TabSite = 1, TabLookup, TabFriendLinks, TabAnalysis, TabKeyword, TabTools };
+    static constexpr int TabCount = TabTools;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -57,6 +60,7 @@ public:
     void showBalloon(QWidget* control, const QString& title, const QString& text) override;
     site::PageRankClient* pageRank() override { return &m_pageRank; }
     void requestRuntimeDownload() override;
+    void openAddress(const QString& address) override;
     void reloadAddresses() override { loadUrls(); }
     QWidget* hostWindow() override { return this; }
 
@@ -73,7 +77,7 @@ public:
     QComboBox* addressBox() const { return m_addressBox; }
     BalloonTip* balloon() const { return m_balloon; }
 
-    SitePanel* sitePanel() const { return m_sitePanel; }
+    SitePanel* sitePanel() const;
     // The other tabs' panels are built the first time they are shown or asked
     // for here.
     LookupPanel* lookupPanel();
@@ -97,8 +101,35 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // A tab's panel as built: the widget, and the interface the window drives
+    // it through (null for a tab the window does not drive).
+    struct BuiltPanel {
+        QWidget* widget = nullptr;
+        ToolPanel* tool = nullptr;
+    };
+    // Everything the window knows of one tab.
+    struct TabInfo {
+        const char* caption; // on the tab strip
+        // The panel sits inside the address row's container, which shows
+        // only with these tabs; the others sit beside it.
+        bool inAddressRow;
+        QRect place; // the panel's geometry in its parent
+        // "查询" (and Enter in the address box) runs this tab's own query;
+        // otherwise it runs the site overview.
+        bool ownQuery;
+        // Builds the panel in parent, placed and hidden.
+        BuiltPanel (*build)(MainWindow* window, QWidget* parent, const QRect& place);
+    };
+    // The tabs in strip order: entry tab - 1.
+    static const std::array<TabInfo, TabCount>& tabTable();
+    static const TabInfo& tabInfo(int tab);
+
     void buildUi();
     void onTabChanged();
+    // The tab's panel, built the first time it is asked for.
+    const BuiltPanel& panel(int tab);
+    // The panel if it has been built, else null.
+    QWidget* builtPanel(int tab) const;
     ToolPanel* panelOf(int tab);
     void unload();
     // The start-up page and the update check, once after load().
@@ -110,7 +141,7 @@ private:
 
     QTabBar* m_tabs = nullptr;
     QFrame* m_tabPane = nullptr;
-    QFrame* m_addressFrame = nullptr; // address row + tabs 1, 3, 4, 5
+    QFrame* m_addressFrame = nullptr; // address row + the panels inside it
     QComboBox* m_addressBox = nullptr;
     QPushButton* m_queryButton = nullptr;
     QPushButton* m_settingsButton = nullptr;
@@ -121,12 +152,7 @@ private:
     ClickableLabel* m_productLogo = nullptr;
     ClickableLabel* m_homeLogo = nullptr;
 
-    SitePanel* m_sitePanel = nullptr;
-    LookupPanel* m_lookupPanel = nullptr;
-    FriendLinksPanel* m_friendLinksPanel = nullptr;
-    AnalysisPanel* m_analysisPanel = nullptr;
-    KeywordPanel* m_keywordPanel = nullptr;
-    ToolsPanel* m_toolsPanel = nullptr;
+    std::array<BuiltPanel, TabCount> m_panels;
     bool m_networkStartPending = false;
     bool m_addressBoxPending = false;
     bool m_queryClicked = false; // the analysis report says "querying" once built

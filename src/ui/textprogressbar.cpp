@@ -66,8 +66,8 @@ void TextProgressBar::setCaption(const QString& caption) {
     setAccessibleName(caption);
 }
 
-void TextProgressBar::setForeColor(const QColor& color) {
-    m_foreColor = color;
+void TextProgressBar::setTextColor(const QColor& color) {
+    m_textColor = color;
     QPalette pal = m_label->palette();
     pal.setColor(QPalette::WindowText, color);
     m_label->setPalette(pal);
@@ -87,24 +87,12 @@ void TextProgressBar::setFontSize(double points) {
     sizeLabel();
 }
 
-void TextProgressBar::setMouseIcon(const QCursor& cursor) {
-    m_mouseIcon = cursor;
-    if (m_mousePointer == 99) setCursor(cursor);
-}
-
-void TextProgressBar::setMousePointer(int kind) {
-    m_mousePointer = kind;
-    switch (kind) {
-    case 99:
-        setCursor(m_mouseIcon);
-        break;
-    case 0:
-        unsetCursor();
-        break;
-    default:
+void TextProgressBar::setPointingCursor(bool on) {
+    m_pointingCursor = on;
+    if (on)
         setCursor(Qt::PointingHandCursor);
-        break;
-    }
+    else
+        unsetCursor();
 }
 
 void TextProgressBar::sizeLabel() {

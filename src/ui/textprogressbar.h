@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QCursor>
 #include <QPixmap>
 #include <QVector>
 #include <QWidget>
@@ -32,14 +31,15 @@ public:
 
     QString caption() const;
     void setCaption(const QString& caption);
-    QColor foreColor() const { return m_foreColor; }
-    void setForeColor(const QColor& color);
+    // The caption's colour.
+    QColor textColor() const { return m_textColor; }
+    void setTextColor(const QColor& color);
     double fontSize() const;
     void setFontSize(double points);
-    void setMouseIcon(const QCursor& cursor);
-    int mousePointer() const { return m_mousePointer; }
-    // A cursor kind; 99 means the custom MouseIcon.
-    void setMousePointer(int kind);
+    // Shows the pointing hand over the bar, for a bar that opens something
+    // when clicked; off gives the default arrow back.
+    void setPointingCursor(bool on);
+    bool hasPointingCursor() const { return m_pointingCursor; }
 
     // Re-centres the caption label vertically.
     void sizeLabel();
@@ -62,7 +62,6 @@ private:
     QLabel* m_label;
     QPixmap m_pic;
     QVector<Line> m_lines;
-    QColor m_foreColor = Qt::black;
-    QCursor m_mouseIcon;
-    int m_mousePointer = 0;
+    QColor m_textColor = Qt::black;
+    bool m_pointingCursor = false;
 };

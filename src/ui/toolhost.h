@@ -28,10 +28,17 @@ public:
     virtual site::PageRankClient* pageRank() = 0;
     // The user agreed to download the runtime the PageRank component needs.
     virtual void requestRuntimeDownload() = 0;
+    // Opens an address (or a bare host) in the system web browser.
+    virtual void openAddress(const QString& address) = 0;
     // The frequent-address list changed in config.ini: reload the address box.
     virtual void reloadAddresses() = 0;
     // Parent for the windows a tool opens (chart, settings, download).
     virtual QWidget* hostWindow() = 0;
+
+    // The one question asked when the PageRank component cannot be used: a
+    // Yes passes on to requestRuntimeDownload(). The box belongs to parent's
+    // window. Returns whether the download was asked for.
+    bool offerRuntimeDownload(QWidget* parent);
 };
 
 // A tab's panel, as the host drives it.

@@ -58,14 +58,14 @@ class TestAnalysisPanel : public QObject {
     AnalysisPanel* m_panel = nullptr;
 
     net::TransferSlot* slot(int i) const { return m_host->siteSlotGroup.at(i); }
-    QString report() const { return m_panel->Text2()->toPlainText(); }
+    QString report() const { return m_panel->reportBox()->toPlainText(); }
 
     // The standard query: density keyword, front-page keyword, whois on.
     void prepare(const QString& address) {
         m_host->address = address;
-        m_panel->Text3()->setText(QStringLiteral(" SEO "));
-        m_panel->txtKeyword2()->setText(QStringLiteral("站长 工具"));
-        m_panel->chkWhois()->setChecked(true);
+        m_panel->densityKeywordEdit()->setText(QStringLiteral(" SEO "));
+        m_panel->frontPageKeywordEdit()->setText(QStringLiteral("站长 工具"));
+        m_panel->whoisCheck()->setChecked(true);
     }
     void routeAll(int pageDelay, int baiduDelay, int whoisDelay) {
         m_proxy->route("www.example.com", "/", R::delayed(pageDelay, fixture("page_gbk.html")));
@@ -130,22 +130,23 @@ private slots:
         for (const char* name : {"Text3", "txtKeyword2"})
             QCOMPARE(m_panel->findChild<QLineEdit*>(name)->text(), Placeholder);
         ReportBox* text2 = m_panel->findChild<ReportBox*>("Text2");
-        QCOMPARE(text2, m_panel->Text2());
+        QCOMPARE(text2, m_panel->reportBox());
         QVERIFY(text2->isReadOnly());
         QVERIFY(text2->toPlainText().isEmpty());
         QCOMPARE(text2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
         // Two rows of controls, the report box filling the rest.
-        const int row1 = m_panel->Check1()->y();
-        for (QWidget* w :
-             {(QWidget*)m_panel->Text3(), (QWidget*)m_panel->Check2(), (QWidget*)whois})
+        const int row1 = m_panel->densityCheck()->y();
+        for (QWidget* w : {(QWidget*)m_panel->densityKeywordEdit(), (QWidget*)m_panel->metaCheck(),
+                           (QWidget*)whois})
             QCOMPARE(w->y(), row1);
-        QCOMPARE(m_panel->txtKeyword2()->y(), m_panel->chkKeyword2()->y());
-        QVERIFY(m_panel->chkKeyword2()->y() > row1 + m_panel->Check1()->height() - 1);
-        QVERIFY(text2->y() >= m_panel->txtKeyword2()->geometry().bottom());
+        QCOMPARE(m_panel->frontPageKeywordEdit()->y(), m_panel->frontPageCheck()->y());
+        QVERIFY(m_panel->frontPageCheck()->y() > row1 + m_panel->densityCheck()->height() - 1);
+        QVERIFY(text2->y() >= m_panel->frontPageKeywordEdit()->geometry().bottom());
         QCOMPARE(text2->width(), m_panel->width());
         QCOMPARE(text2->geometry().bottom(), m_panel->height() - 1);
-        QList<QWidget*> row{m_panel->Check1(), m_panel->Text3(), m_panel->Check2(), whois};
+        QList<QWidget*> row{m_panel->densityCheck(), m_panel->densityKeywordEdit(),
+                            m_panel->metaCheck(), whois};
         for (int i = 1; i < row.size(); ++i)
             QVERIFY(row[i]->x() > row[i - 1]->geometry().right());
         for (QWidget* w : m_panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -154,7 +155,7 @@ private slots:
 
     // The box gives its text back exactly as written, CR LF included.
     void reportBoxKeepsLineBreaks() {
-        ReportBox* box = m_panel->Text2();
+        ReportBox* box = m_panel->reportBox();
         box->setPlainText(QStringLiteral("a\r\n"));
         box->append(QStringLiteral("b\tc\r\n\r\nd"));
         QCOMPARE(box->toPlainText(), QStringLiteral("a\r\nb\tc\r\n\r\nd"));
@@ -169,8 +170,8 @@ private slots:
 
     void placeholdersAndMirroring() {
         QVERIFY(QTest::qWaitForWindowActive(&m_host->window));
-        QLineEdit* text3 = m_panel->Text3();
-        QLineEdit* keyword2 = m_panel->txtKeyword2();
+        QLineEdit* text3 = m_panel->densityKeywordEdit();
+        QLineEdit* keyword2 = m_panel->frontPageKeywordEdit();
         text3->setFocus();
         QTRY_VERIFY(text3->hasFocus());
         QCOMPARE(text3->text(), QString());
@@ -180,9 +181,9 @@ private slots:
         QCOMPARE(keyword2->text(), QStringLiteral("seo"));
 
         // Tab into the other box: its release lands there and copies nothing back.
-        m_panel->chkKeyword2()->setFocus();
-        QTRY_VERIFY(m_panel->chkKeyword2()->hasFocus());
-        QTest::keyPress(m_panel->chkKeyword2(), Qt::Key_Tab);
+        m_panel->frontPageCheck()->setFocus();
+        QTRY_VERIFY(m_panel->frontPageCheck()->hasFocus());
+        QTest::keyPress(m_panel->frontPageCheck(), Qt::Key_Tab);
         QTRY_VERIFY(keyword2->hasFocus());
         QTest::keyRelease(keyword2, Qt::Key_Tab);
         QCOMPARE(text3->text(), QStringLiteral("seo"));
@@ -196,10 +197,10 @@ private slots:
         QCOMPARE(text3->text(), QStringLiteral("seo2优化"));
 
         // Each direction only while the receiving report is on.
-        m_panel->Check1()->setChecked(false);
+        m_panel->densityCheck()->setChecked(false);
         QTest::keyClicks(keyword2, QStringLiteral("x"));
         QCOMPARE(text3->text(), QStringLiteral("seo2优化"));
-        m_panel->chkKeyword2()->setChecked(false);
+        m_panel->frontPageCheck()->setChecked(false);
         QTest::keyClicks(text3, QStringLiteral("y"));
         QCOMPARE(keyword2->text(), QStringLiteral("seo2优化x"));
 
@@ -232,7 +233,7 @@ private slots:
         QFETCH(QString, expected);
         routeAll(pageDelay, baiduDelay, whoisDelay);
         prepare(QStringLiteral("  www.example.com "));
-        m_panel->Text2()->setPlainText(QStringLiteral("正在查询...\r\n"));
+        m_panel->reportBox()->setPlainText(QStringLiteral("正在查询...\r\n"));
         m_panel->runQuery();
         QVERIFY(report().isEmpty());
         QCOMPARE(m_panel->keyWordUrl(), QStringLiteral("www.example.com"));
@@ -260,11 +261,11 @@ private slots:
     void checkBoxesOffAndAddressWithoutDot() {
         m_proxy->route("intranet", "/", R::ok(fixture("page_gbk.html")));
         m_host->address = QStringLiteral("intranet");
-        m_panel->Text3()->setText(QStringLiteral("seo"));
-        m_panel->Check1()->setChecked(false);
-        m_panel->Check2()->setChecked(false);
-        m_panel->chkWhois()->setChecked(true);
-        m_panel->txtKeyword2()->setText(QStringLiteral("  请输入关键词 "));
+        m_panel->densityKeywordEdit()->setText(QStringLiteral("seo"));
+        m_panel->densityCheck()->setChecked(false);
+        m_panel->metaCheck()->setChecked(false);
+        m_panel->whoisCheck()->setChecked(true);
+        m_panel->frontPageKeywordEdit()->setText(QStringLiteral("  请输入关键词 "));
         QSignalSpy done(slot(20), &net::TransferSlot::stateChanged);
         m_panel->runQuery();
         // Neither the whois (no dot) nor the front page (placeholder) asked.
@@ -280,15 +281,15 @@ private slots:
     void densityOnlyOrMetaOnly() {
         m_proxy->route("www.example.com", "/", R::ok(fixture("page_gbk.html")));
         m_host->address = QStringLiteral("www.example.com");
-        m_panel->chkKeyword2()->setChecked(false);
-        m_panel->Text3()->setText(QStringLiteral("SEO"));
-        m_panel->Check2()->setChecked(false);
+        m_panel->frontPageCheck()->setChecked(false);
+        m_panel->densityKeywordEdit()->setText(QStringLiteral("SEO"));
+        m_panel->metaCheck()->setChecked(false);
         m_panel->runQuery();
         QTRY_COMPARE(report(), DensityBlock);
 
         // A keyword that is no valid pattern: no density report, META still.
-        m_panel->Check2()->setChecked(true);
-        m_panel->Text3()->setText(QStringLiteral("seo("));
+        m_panel->metaCheck()->setChecked(true);
+        m_panel->densityKeywordEdit()->setText(QStringLiteral("seo("));
         m_panel->runQuery();
         QTRY_COMPARE(report(), MetaBlock);
     }
@@ -298,9 +299,9 @@ private slots:
                        R::ok("<html>No matching record.</html>"));
         m_proxy->route("www.example.com", "/", R::ok("<html></html>"));
         m_host->address = QStringLiteral("www.example.com");
-        m_panel->Check2()->setChecked(false);
-        m_panel->chkKeyword2()->setChecked(false);
-        m_panel->chkWhois()->setChecked(true);
+        m_panel->metaCheck()->setChecked(false);
+        m_panel->frontPageCheck()->setChecked(false);
+        m_panel->whoisCheck()->setChecked(true);
         m_panel->runQuery();
         QVERIFY(settle(2));
         QTRY_COMPARE(report(), blockOf(QStringLiteral("whois信息不存在")));
@@ -313,7 +314,7 @@ private slots:
                        R::ok("<html>whois example.com.cn</html>"));
         m_proxy->route("www.example.com.cn", "/", R::stall());
         m_host->address = QStringLiteral("www.example.com.cn");
-        m_panel->chkWhois()->setChecked(true);
+        m_panel->whoisCheck()->setChecked(true);
         m_panel->runQuery();
         QTRY_COMPARE(m_dialogs->shown.size(), 1);
         QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("no"));
@@ -328,9 +329,9 @@ private slots:
         m_proxy->route("www.baidu.com", BaiduPath, R::delayed(200, fixture("baidu_result.html")));
         m_proxy->route("WWW.Example.com", "/", R::stall());
         m_host->address = QStringLiteral(" WWW.Example.com ");
-        m_panel->txtKeyword2()->setText(QStringLiteral("站长 工具"));
+        m_panel->frontPageKeywordEdit()->setText(QStringLiteral("站长 工具"));
         m_panel->runQuery();
-        m_panel->txtKeyword2()->setText(QStringLiteral("  新词 "));
+        m_panel->frontPageKeywordEdit()->setText(QStringLiteral("  新词 "));
         QTRY_COMPARE(report(), blockOf(QStringLiteral(
                                    "关键词 新词 在百度的收录结果首页没有出现 WWW.Example.com :(")));
         slot(20)->cancel();
@@ -341,11 +342,11 @@ private slots:
     void secondPressWhileBusy() {
         m_proxy->route("www.example.com", "/", R::delayed(300, fixture("page_gbk.html")));
         m_host->address = QStringLiteral("www.example.com");
-        m_panel->chkKeyword2()->setChecked(false);
-        m_panel->Text3()->setText(QStringLiteral("SEO"));
+        m_panel->frontPageCheck()->setChecked(false);
+        m_panel->densityKeywordEdit()->setText(QStringLiteral("SEO"));
         m_panel->runQuery();
         QVERIFY(m_proxy->waitForRequests(1));
-        m_panel->Text2()->setPlainText(QStringLiteral("正在查询...\r\n"));
+        m_panel->reportBox()->setPlainText(QStringLiteral("正在查询...\r\n"));
         m_panel->runQuery();
         QVERIFY(report().isEmpty());
         QTRY_COMPARE(report(), DensityBlock + MetaBlock);
@@ -370,9 +371,9 @@ private slots:
         m_panel = new AnalysisPanel(m_host, &m_host->window);
         m_proxy->route("www.example.com", "/", R::ok(fixture("page_gbk.html")));
         m_host->address = QStringLiteral("www.example.com");
-        m_panel->Text3()->setText(QStringLiteral("SEO"));
-        m_panel->chkKeyword2()->setChecked(false);
-        m_panel->txtKeyword2()->setText(QStringLiteral("k"));
+        m_panel->densityKeywordEdit()->setText(QStringLiteral("SEO"));
+        m_panel->frontPageCheck()->setChecked(false);
+        m_panel->frontPageKeywordEdit()->setText(QStringLiteral("k"));
         m_panel->runQuery();
         // The front-page slot was never asked, so its body is empty.
         const QString front = blockOf(QStringLiteral("关键词 k 在百度的收录结果首页出现  ^_^"));
@@ -397,7 +398,7 @@ private slots:
         const QByteArray page = "<html>" + QByteArray(100 * 1024, ' ') + "<title>late</title>";
         m_proxy->route("www.example.com", "/", R::ok(page));
         m_host->address = QStringLiteral("www.example.com");
-        m_panel->chkKeyword2()->setChecked(false);
+        m_panel->frontPageCheck()->setChecked(false);
         m_panel->runQuery();
         QTRY_VERIFY(!report().isEmpty());
         QCOMPARE(m_proxy->requestCount(), 2);
@@ -424,15 +425,15 @@ private slots:
 
         w.addressBox()->setEditText(QStringLiteral("   "));
         QTest::mouseClick(query, Qt::LeftButton);
-        QCOMPARE(panel->Text2()->toPlainText(), QStringLiteral("正在查询...\r\n"));
+        QCOMPARE(panel->reportBox()->toPlainText(), QStringLiteral("正在查询...\r\n"));
 
         w.addressBox()->setEditText(QStringLiteral("www.example.com"));
-        panel->Text3()->setText(QStringLiteral("SEO"));
-        panel->txtKeyword2()->setText(QStringLiteral("站长 工具"));
-        panel->chkWhois()->setChecked(true);
+        panel->densityKeywordEdit()->setText(QStringLiteral("SEO"));
+        panel->frontPageKeywordEdit()->setText(QStringLiteral("站长 工具"));
+        panel->whoisCheck()->setChecked(true);
         QTest::mouseClick(query, Qt::LeftButton);
-        QVERIFY(panel->Text2()->toPlainText().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(panel->Text2()->toPlainText(),
+        QVERIFY(panel->reportBox()->toPlainText().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(panel->reportBox()->toPlainText(),
                                   DensityBlock + MetaBlock + FrontBlock + WhoisBlock, 8000);
         const QString out = qEnvironmentVariable("TARNICK_SHOTS");
         if (!out.isEmpty()) QVERIFY(w.grab().save(out + "/analysis.png"));

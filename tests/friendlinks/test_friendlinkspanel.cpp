@@ -48,9 +48,8 @@ class TestFriendLinksPanel : public QObject {
     FakeDialogs* m_dialogs = nullptr;
     FakeHost* m_host = nullptr;
     FriendLinksPanel* m_panel = nullptr;
-    QStringList m_opened;
 
-    QTreeWidget* list() const { return m_panel->Lv1(); }
+    QTreeWidget* list() const { return m_panel->linkList(); }
     QStringList row(int i) const {
         QStringList out;
         QTreeWidgetItem* item = list()->topLevelItem(i - 1);
@@ -86,9 +85,8 @@ class TestFriendLinksPanel : public QObject {
         return out;
     }
     static QString pr(const QString& host) {
-        CheckSum c;
         return QStringLiteral("www.google.cn/search?client=navclient-auto&features=Rank:&q=info:") +
-               host + QStringLiteral("&ch=") + c.CalculateChecksum(host);
+               host + QStringLiteral("&ch=") + site::PageRankChecksum::checksum(host);
     }
     static QString alexa(const QString& host) {
         return QStringLiteral("data.alexa.com/data/Wm7R/3+kZ825bH?cli=10&dat=snba&ver=7.0"
@@ -136,8 +134,6 @@ private slots:
         m_panel->setGeometry(0, 0, 740, 330);
         m_host->window.resize(740, 330);
         m_host->window.show();
-        m_opened.clear();
-        m_panel->openAddress = [this](const QString& a) { m_opened << a; };
     }
 
     void cleanup() {
@@ -273,7 +269,8 @@ private slots:
     // number of rows; Yes asks the host for the runtime download.
     void runtimeMissing() {
         routeStandard();
-        m_host->pageRankClient.setFactory([]() -> std::unique_ptr<CheckSum> { return nullptr; });
+        m_host->pageRankClient.setFactory(
+            []() -> std::unique_ptr<site::PageRankChecksum> { return nullptr; });
         m_dialogs->answers = {dialogs::Answer::Yes, dialogs::Answer::No};
         query(QStringLiteral("www.me.com"));
         QTRY_VERIFY_WITH_TIMEOUT(settled() && list()->topLevelItemCount() == 2, 15000);
@@ -289,6 +286,8 @@ private slots:
         QCOMPARE(m.buttons, dialogs::Buttons::YesNo);
         QCOMPARE(m.icon, dialogs::Icon::None);
         QCOMPARE(m.caption, dialogs::applicationTitle());
+        // The box belongs to the panel's window.
+        QCOMPARE(m.parent, static_cast<QWidget*>(m_panel));
         QCOMPARE(m_host->runtimeRequests, 1);
         QVERIFY(m_proxy->requestsTo("www.google.cn").isEmpty());
 
@@ -387,7 +386,7 @@ private slots:
     void doubleClickOpensHost() {
         // An empty list opens nothing.
         QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_host->opened.isEmpty());
 
         routeStandard();
         query(QStringLiteral("www.me.com"));
@@ -395,7 +394,7 @@ private slots:
         const QRect r = list()->visualItemRect(list()->topLevelItem(1));
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, r.center());
-        QCOMPARE(m_opened, QStringList{"blog.two.net"});
+        QCOMPARE(m_host->opened, QStringList{"blog.two.net"});
     }
 
     // In the window: Enter in the address box on the third tab runs the
@@ -413,9 +412,10 @@ private slots:
         QTest::keyClick(w.addressBox()->lineEdit(), Qt::Key_Return);
         w.addressBox()->setEditText(QStringLiteral("www.me.com"));
         QTest::keyClick(w.addressBox()->lineEdit(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(p->Lv1()->topLevelItemCount() == 2 && !p->isChecking(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(p->linkList()->topLevelItemCount() == 2 && !p->isChecking(),
+                                 15000);
         QCOMPARE(m_proxy->requestsTo("www.me.com").size(), 1);
-        QCOMPARE(p->Lv1()->topLevelItem(0)->text(6), QStringLiteral("有"));
+        QCOMPARE(p->linkList()->topLevelItem(0)->text(6), QStringLiteral("有"));
         if (qEnvironmentVariableIsSet("TARNICK_SHOTS"))
             w.grab().save(qEnvironmentVariable("TARNICK_SHOTS") +
                           QStringLiteral("/friendlinks-window.png"));

@@ -68,7 +68,6 @@ class TestKeywordPanel : public QObject {
     FakeDialogs* m_dialogs = nullptr;
     FakeHost* m_host = nullptr;
     KeywordPanel* m_panel = nullptr;
-    QStringList m_opened;
 
     QLabel* status(int i) const { return m_panel->statusLabel(i); }
     QCheckBox* engine(int i) const { return m_panel->engineBox(i); }
@@ -170,8 +169,6 @@ private slots:
         m_panel->move(10, 10);
         m_panel->setTransferTimeoutMs(5000);
         m_host->window.show();
-        m_opened.clear();
-        m_panel->openAddress = [this](const QString& a) { m_opened << a; };
     }
 
     void cleanup() {
@@ -525,10 +522,10 @@ private slots:
         QStringList twice;
         for (const QString& l : links)
             twice << l << l;
-        QCOMPARE(m_opened, twice);
+        QCOMPARE(m_host->opened, twice);
         // The tip box is no link.
         QTest::mouseClick(m_panel->statusBox(7), Qt::LeftButton);
-        QCOMPARE(m_opened.size(), 14);
+        QCOMPARE(m_host->opened.size(), 14);
     }
 
     void notFoundFailuresAndRefusals() {
@@ -575,9 +572,9 @@ private slots:
         // No rank, no link.
         QTest::mouseClick(status(0), Qt::LeftButton);
         QTest::mouseClick(status(6), Qt::LeftButton);
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_host->opened.isEmpty());
         QTest::mouseClick(status(5), Qt::LeftButton);
-        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_host->opened.size(), 1);
     }
 
     void secondPressDiscardsTheFirst() {

@@ -9,29 +9,27 @@ class TestChecksum : public QObject {
     Q_OBJECT
 private slots:
     void examples() {
-        CheckSum c;
-        QCOMPARE(c.GOOGLE_MAGIC, 0xE6359A60u);
-        QCOMPARE(c.GoogleCH(QStringLiteral("info:abc")), 0x94618EE3u);
-        QCOMPARE(c.CalculateChecksumOld(QStringLiteral("abc")), QStringLiteral("62489421539"));
-        QCOMPARE(c.CalculateChecksum(QStringLiteral("abc")), QStringLiteral("655950860"));
+        using C = site::PageRankChecksum;
+        QCOMPARE(C::HashSeed, 0xE6359A60u);
+        QCOMPARE(C::hash(QStringLiteral("info:abc")), 0x94618EE3u);
+        QCOMPARE(C::singleHashChecksum(QStringLiteral("abc")), QStringLiteral("62489421539"));
+        QCOMPARE(C::checksum(QStringLiteral("abc")), QStringLiteral("655950860"));
     }
 
     void hashForms() {
-        CheckSum c;
+        using C = site::PageRankChecksum;
         const QString text = QStringLiteral("info:http://www.example.com/");
         QVector<quint32> values;
         for (QChar ch : text)
             values.append(ch.unicode());
-        const quint32 h = c.GoogleCH(text);
-        QCOMPARE(c.GoogleCH(text, 0), h);
-        QCOMPARE(c.GoogleCH(values, 0), h);
-        QCOMPARE(c.GoogleCH(values, int(values.size()), c.GOOGLE_MAGIC), h);
+        const quint32 h = C::hash(text);
+        QCOMPARE(C::hash(text, 0), h);
+        QCOMPARE(C::hash(values, 0), h);
+        QCOMPARE(C::hash(values, int(values.size()), C::HashSeed), h);
         // A different init or a shorter length changes the hash.
-        QVERIFY(c.GoogleCH(values, 0, 0) != h);
-        QVERIFY(c.GoogleCH(values, 12) != h);
-        // The magic is a field of the component, not a constant.
-        c.GOOGLE_MAGIC = 1;
-        QVERIFY(c.GoogleCH(text) != h);
+        QVERIFY(C::hash(values, 0, 0) != h);
+        QVERIFY(C::hash(values, 0, 1) != h);
+        QVERIFY(C::hash(values, 12) != h);
     }
 
     void zeroFill_data() {
@@ -47,13 +45,14 @@ private slots:
         QFETCH(quint32, a);
         QFETCH(int, b);
         QFETCH(quint32, result);
-        QCOMPARE(CheckSum::zeroFill(a, b), result);
+        QCOMPARE(site::PageRankChecksum::zeroFill(a, b), result);
     }
 
-    void c32to8bit() {
-        const QVector<quint32> out = CheckSum::c32to8bit({0x04030201u, 0xFFu});
+    void splitIntoBytes() {
+        using C = site::PageRankChecksum;
+        const QVector<quint32> out = C::splitIntoBytes({0x04030201u, 0xFFu});
         QCOMPARE(out, (QVector<quint32>{1, 2, 3, 4, 0xFF, 0, 0, 0, 0, 0, 0}));
-        QCOMPARE(CheckSum::c32to8bit({}).size(), 3);
+        QCOMPARE(C::splitIntoBytes({}).size(), 3);
     }
 
     void answers_data() {

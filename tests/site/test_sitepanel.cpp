@@ -138,7 +138,6 @@ class TestSitePanel : public QObject {
     FakeDialogs* m_dialogs = nullptr;
     FakeHost* m_host = nullptr;
     SitePanel* m_panel = nullptr;
-    QStringList m_opened;
 
     SitePanel* panel() const { return m_panel; }
     QLabel* label(const QString& name) const {
@@ -251,8 +250,6 @@ private slots:
         for (int i = 1; i <= 16; ++i)
             siteSlots()->at(i)->setTimeoutMs(5000);
         pageRank()->setTimeoutMs(3000);
-        m_opened.clear();
-        m_panel->openAddress = [this](const QString& a) { m_opened << a; };
     }
 
     void cleanup() {
@@ -302,11 +299,16 @@ private slots:
             QCOMPARE(label(QLatin1String(name))->text(), QStringLiteral("        "));
         for (int i = 1; i <= 4; ++i) {
             QVERIFY(bar(i));
-            QCOMPARE(bar(i)->foreColor(), QColor(255, 0, 0));
+            QCOMPARE(bar(i)->textColor(), QColor(255, 0, 0));
             QCOMPARE(bar(i)->fontSize(), 9.75);
         }
-        QCOMPARE(bar(1)->mousePointer(), 0);
-        QCOMPARE(bar(2)->mousePointer(), 99);
+        // The bars that open a detail page show the pointing hand.
+        QVERIFY(!bar(1)->hasPointingCursor());
+        QCOMPARE(bar(1)->cursor().shape(), Qt::ArrowCursor);
+        for (int i = 2; i <= 4; ++i) {
+            QVERIFY(bar(i)->hasPointingCursor());
+            QCOMPARE(bar(i)->cursor().shape(), Qt::PointingHandCursor);
+        }
         // Each element sits inside the panel.
         for (QWidget* child : p->findChildren<QWidget*>())
             if (child->isVisibleTo(p) && child->parentWidget() == p)
@@ -350,11 +352,11 @@ private slots:
         // The PageRank request: checksum of the address with "http://" in front.
         const auto pr = m_proxy->requestsTo(QStringLiteral("www.google.cn"));
         QCOMPARE(pr.size(), 1);
-        CheckSum c;
-        QCOMPARE(pr[0].pathAndQuery,
-                 QByteArray(
-                     "/search?client=navclient-auto&features=Rank:&q=info:http://Example.com&ch=") +
-                     c.CalculateChecksum(QStringLiteral("http://Example.com")).toUtf8());
+        QCOMPARE(
+            pr[0].pathAndQuery,
+            QByteArray(
+                "/search?client=navclient-auto&features=Rank:&q=info:http://Example.com&ch=") +
+                site::PageRankChecksum::checksum(QStringLiteral("http://Example.com")).toUtf8());
         QCOMPARE(pr[0].linesNamed({"User-Agent", "Accept"}), linesOf(site::pageRankHeaders()));
 
         // Every cell holds its page's figure, every change label the first change.
@@ -428,10 +430,9 @@ private slots:
                 prs.append(r);
         QCOMPARE(prs.size(), 1);
         const FixtureProxy::Request pr = prs.first();
-        QCOMPARE(
-            pr.pathAndQuery,
-            prPath.toLatin1() +
-                CheckSum().CalculateChecksum(QStringLiteral("http://Tarnick-Demo.cn")).toLatin1());
+        QCOMPARE(pr.pathAndQuery, prPath.toLatin1() + site::PageRankChecksum::checksum(
+                                                          QStringLiteral("http://Tarnick-Demo.cn"))
+                                                          .toLatin1());
         QCOMPARE(pr.linesNamed({"User-Agent", "Accept"}),
                  (QList<QByteArray>{
                      "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; .NET CLR "
@@ -677,7 +678,7 @@ private slots:
     }
 
     void missingComponent() {
-        pageRank()->setFactory([]() -> std::unique_ptr<CheckSum> { return nullptr; });
+        pageRank()->setFactory([]() -> std::unique_ptr<site::PageRankChecksum> { return nullptr; });
         m_dialogs->answers = {dialogs::Answer::No, dialogs::Answer::Yes};
         for (int i = 0; i < 3; ++i) {
             query(QStringLiteral("example.com"));
@@ -693,6 +694,8 @@ private slots:
         QCOMPARE(m.buttons, dialogs::Buttons::YesNo);
         QCOMPARE(m.icon, dialogs::Icon::None);
         QCOMPARE(m.caption, dialogs::applicationTitle());
+        // The box belongs to the panel's window.
+        QCOMPARE(m.parent, static_cast<QWidget*>(m_panel));
         QCOMPARE(m_host->runtimeRequests, 1);
         QCOMPARE(pageRank()->ggPr(QStringLiteral("example.com")),
                  QStringLiteral("请安装.NET Framework 2.0"));
@@ -700,7 +703,7 @@ private slots:
         QVERIFY(m_proxy->requestsTo(QStringLiteral("www.google.cn")).isEmpty());
 
         // A factory that works again is tried on the next request.
-        pageRank()->setFactory([] { return std::make_unique<CheckSum>(); });
+        pageRank()->setFactory([] { return std::make_unique<site::PageRankChecksum>(); });
         QCOMPARE(pageRank()->ggPr(QStringLiteral("example.com")), QStringLiteral("6"));
         // ggPr passes its argument unchanged.
         const auto pr = m_proxy->requestsTo(QStringLiteral("www.google.cn"));
@@ -713,8 +716,8 @@ private slots:
     void clicksOpenAddresses() {
         // Before any query the cells hand an empty address on.
         QTest::mouseClick(cell(0, 0), Qt::LeftButton);
-        QCOMPARE(m_opened, QStringList{QString()});
-        m_opened.clear();
+        QCOMPARE(m_host->opened, QStringList{QString()});
+        m_host->opened.clear();
 
         query(QStringLiteral("example.com"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
@@ -732,7 +735,7 @@ private slots:
             "http://www.sogou.com/web?query=link%3Aexample.com&_asf=www.sogou.comast=1263388880&"
             "w=01019900&p=40040100");
         QCOMPARE(
-            m_opened,
+            m_host->opened,
             (QStringList{QStringLiteral("http://www.baidu.com/s?wd=site%3Aexample.com"), sogouLinks,
                          QStringLiteral("http://www.youdao.com/search?q=site%3Aexample.com&"
                                         "ue=utf8&keyfrom=web.index"),

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 // A host for panel tests: the address is whatever the test sets, the site
@@ -28,6 +29,7 @@ public:
     int balloons = 0;
     int runtimeRequests = 0;
     int addressReloads = 0;
+    QStringList opened; // addresses the panels asked to open in the browser
 
     QString addressText() const override { return address; }
     net::SlotGroup* siteSlots() const override {
@@ -40,5 +42,6 @@ public:
     site::PageRankClient* pageRank() override { return &pageRankClient; }
     void requestRuntimeDownload() override { ++runtimeRequests; }
     void reloadAddresses() override { ++addressReloads; }
+    void openAddress(const QString& address) override { opened << address; }
     QWidget* hostWindow() override { return &window; }
 };
