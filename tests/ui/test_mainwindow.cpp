@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
@@ -299,6 +300,34 @@ private slots:
         QVERIFY(proxy.waitForRequests(17));
         QCOMPARE(proxy.requestsTo(QStringLiteral("www.baidu.com")).size(), 2);
         QCOMPARE(proxy.requestsTo(hosts::host(hosts::Role::GooglePageRank)).size(), 1);
+    }
+
+    // "查询" runs the selected tab's own query; the lookup tab (which has its
+    // own button) and the conversion tab run the site overview.
+    void queryButtonRunsTheTabsQuery_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("siteOverview");
+        QTest::newRow("site") << int(MainWindow::TabSite) << true;
+        QTest::newRow("lookup") << int(MainWindow::TabLookup) << true;
+        QTest::newRow("friend links") << int(MainWindow::TabFriendLinks) << false;
+        QTest::newRow("analysis") << int(MainWindow::TabAnalysis) << false;
+        QTest::newRow("keyword") << int(MainWindow::TabKeyword) << false;
+        QTest::newRow("tools") << int(MainWindow::TabTools) << true;
+    }
+    void queryButtonRunsTheTabsQuery() {
+        QFETCH(int, tab);
+        QFETCH(bool, siteOverview);
+        FixtureProxy proxy;
+        proxy.install();
+        MainWindow w;
+        w.load();
+        w.selectTab(tab);
+        w.addressBox()->setEditText(QStringLiteral("www.friend.com"));
+        w.findChild<QPushButton*>(QStringLiteral("cmdQuery"))->click();
+        QCOMPARE(w.sitePanel()->searchUrl(),
+                 siteOverview ? QStringLiteral("www.friend.com") : QString());
+        if (tab == MainWindow::TabFriendLinks)
+            QCOMPARE(w.friendLinksPanel()->friendSiteAddress(), QStringLiteral("www.friend.com"));
     }
 
     void normalizeAddress_data() {
