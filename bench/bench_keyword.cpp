@@ -73,7 +73,7 @@ void BM_KeywordQuery(benchmark::State& state) {
     // Connected after the panel, so this runs once the panel has read the
     // answer: the wait sleeps in the event loop until the last engine is done.
     QEventLoop loop;
-    QObject::connect(panel.keywordSlots(), &net::SlotGroup::stateChanged, &loop, [&] {
+    QObject::connect(panel.keywordSlots(), &net::SlotGroup::finished, &loop, [&] {
         if (settled()) loop.quit();
     });
     QTimer timeout;

@@ -173,11 +173,11 @@ void BM_HugeBody(benchmark::State& state) {
     for (auto _ : state) {
         resetPeakResident();
         net::TransferSlot slot(7);
-        QSignalSpy spy(&slot, &net::TransferSlot::stateChanged);
+        QSignalSpy spy(&slot, &net::TransferSlot::finished);
         slot.issue(QStringLiteral("http://www.example.com/huge"));
         if (!spy.wait(120000))
             state.SkipWithError("no end of the transfer");
-        else if (spy[0][1].toInt() != net::StateError)
+        else if (spy[0][0].value<net::TransferResult>().outcome != net::Outcome::OverCap)
             state.SkipWithError("not ended by the cap");
         peak = qMax(peak, peakResidentMb());
     }

@@ -283,17 +283,18 @@ void BM_OneAnswer(benchmark::State& state) {
     net::TransferSlot slot(slotNo);
     GuardedWait wait;
     bool found = false;
-    QObject::connect(&slot, &net::TransferSlot::stateChanged, wait.loop(), [&](int, int s) {
-        if (s == net::StateCompleted) {
-            // Read as the panel reads an answer: decoded, cleaned, counted
-            // and the snapshot looked for.
-            const site::SlotAnswer a =
-                site::readSlotAnswer(slotNo, site::slotBytes(slotNo, &slot), Site);
-            found = !a.figures.isEmpty() && a.figures.last().outcome == site::Outcome::Found &&
-                    a.snapshot.found;
-        }
-        wait.quit();
-    });
+    QObject::connect(
+        &slot, &net::TransferSlot::finished, wait.loop(), [&](const net::TransferResult& r) {
+            if (r.answered()) {
+                // Read as the panel reads an answer: decoded, cleaned, counted
+                // and the snapshot looked for.
+                const site::SlotAnswer a =
+                    site::readSlotAnswer(slotNo, site::slotBytes(slotNo, r), Site);
+                found = !a.figures.isEmpty() && a.figures.last().outcome == site::Outcome::Found &&
+                        a.snapshot.found;
+            }
+            wait.quit();
+        });
     for (auto _ : state) {
         found = false;
         QElapsedTimer t;
@@ -316,8 +317,8 @@ void BM_Transport(benchmark::State& state) {
     GuardedWait wait;
     int pending = 0;
     for (auto& s : transfers)
-        QObject::connect(s.get(), &net::TransferSlot::stateChanged, wait.loop(), [&](int, int st) {
-            if ((st == net::StateCompleted || st == net::StateError) && --pending == 0) wait.quit();
+        QObject::connect(s.get(), &net::TransferSlot::finished, wait.loop(), [&] {
+            if (--pending == 0) wait.quit();
         });
     for (auto _ : state) {
         QElapsedTimer t;

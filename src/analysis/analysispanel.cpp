@@ -27,7 +27,7 @@ AnalysisPanel::AnalysisPanel(ToolHost* host, QWidget* parent) : QFrame(parent), 
     setFrameShape(QFrame::NoFrame);
     buildUi();
     if (net::SlotGroup* group = m_host->siteSlots())
-        connect(group, &net::SlotGroup::stateChanged, this, &AnalysisPanel::onStateChanged);
+        connect(group, &net::SlotGroup::finished, this, &AnalysisPanel::onTransferFinished);
 }
 
 void AnalysisPanel::buildUi() {
@@ -106,38 +106,23 @@ void AnalysisPanel::runQuery() {
     }
 }
 
-void AnalysisPanel::onStateChanged(int index, int state) {
-    if (state != net::StateCompleted ||
-        (index != PageSlot && index != WhoisSlot && index != FrontPageSlot))
+void AnalysisPanel::onTransferFinished(const net::TransferResult& result) {
+    const int index = result.index;
+    if (!result.answered() || (index != PageSlot && index != WhoisSlot && index != FrontPageSlot))
         return;
-    net::TransferSlot* slot = m_host->siteSlots()->at(index);
-    if (!slot) return;
-
-    // Blocks go into the box in the order the replies completed, even when a
-    // later, shorter reply is collected before an earlier, longer one.
-    const quint64 ticket = m_nextTicket++;
-    m_waiting.insert(ticket, Block{});
-
-    const quint64 generation = slot->generation();
-    QPointer<AnalysisPanel> self(this);
-    QPointer<net::TransferSlot> guard(slot);
-    const QByteArray body = net::collectBytes(slot);
-    if (!self) return;
-    Block& block = m_waiting[ticket];
-    block.ready = true;
-    // A page cut short by a new request on the slot is not judged; the new
-    // request's answer will be.
-    if (guard && guard->generation() == generation) {
-        const QString page = net::pageText(body, true);
-        if (index == PageSlot)
-            block.text = pageReports(page);
-        else if (index == FrontPageSlot)
-            block.text = analysis::frontPageReport(
-                page, m_keyWordUrl, text::trimSpaces(m_frontPageKeywordEdit->text()));
-        else
-            whoisBlock(page, &block);
-    }
-    flushReady();
+    // Each answer adds its block to the box as it arrives.
+    Block block;
+    const QString page = net::pageText(result.body(), true);
+    if (index == PageSlot)
+        block.text = pageReports(page);
+    else if (index == FrontPageSlot)
+        block.text = analysis::frontPageReport(page, m_keyWordUrl,
+                                               text::trimSpaces(m_frontPageKeywordEdit->text()));
+    else
+        whoisBlock(page, &block);
+    m_reportBox->append(block.text);
+    if (block.unknownLayout)
+        dialogs::message(QStringLiteral("no"), QString(), 0, dialogs::Icon::None, this);
 }
 
 QString AnalysisPanel::pageReports(const QString& page) const {
@@ -157,18 +142,6 @@ void AnalysisPanel::whoisBlock(const QString& page, Block* block) const {
         block->unknownLayout = true;
     else
         block->text = r.text;
-}
-
-void AnalysisPanel::flushReady() {
-    while (!m_waiting.isEmpty() && m_waiting.first().ready) {
-        const Block block = m_waiting.take(m_waiting.firstKey());
-        m_reportBox->append(block.text);
-        if (block.unknownLayout) {
-            QPointer<AnalysisPanel> self(this);
-            dialogs::message(QStringLiteral("no"), QString(), 0, dialogs::Icon::None, this);
-            if (!self) return;
-        }
-    }
 }
 
 void AnalysisPanel::mirror(QLineEdit* from) {

@@ -3,8 +3,11 @@
 #include "analysis/reportbox.h"
 #include "ui/toolhost.h"
 
+namespace net {
+struct TransferResult;
+} // namespace net
+
 #include <QFrame>
-#include <QMap>
 #include <QString>
 
 class QCheckBox;
@@ -49,18 +52,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // What one completed reply adds to Text2, once every earlier reply has.
+    // What one answer adds to the report box.
     struct Block {
-        bool ready = false;
         QString text;
         bool unknownLayout = false; // a whois reply the program cannot read
     };
 
     void buildUi();
-    void onStateChanged(int index, int state);
+    void onTransferFinished(const net::TransferResult& result);
     QString pageReports(const QString& page) const;
     void whoisBlock(const QString& page, Block* block) const;
-    void flushReady();
     void mirror(QLineEdit* from);
 
     ToolHost* m_host;
@@ -72,7 +73,4 @@ private:
     QLineEdit* m_frontPageKeywordEdit = nullptr;
     ReportBox* m_reportBox = nullptr;
     QString m_keyWordUrl;
-    // Replies in the order they completed, keyed by arrival number.
-    QMap<quint64, Block> m_waiting;
-    quint64 m_nextTicket = 0;
 };

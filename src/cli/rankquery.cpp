@@ -2,8 +2,6 @@
 
 #include "net/transferslot.h"
 
-#include <QPointer>
-
 namespace cli {
 
 namespace {
@@ -18,7 +16,7 @@ void send(net::SlotGroup* group, int k, const keyword::Request& request) {
 RankQuery::RankQuery(QObject* parent)
     : QObject(parent),
       m_slots(new net::SlotGroup(QStringLiteral("inetKeyWord"), 1, keyword::EngineCount, this)) {
-    connect(m_slots, &net::SlotGroup::stateChanged, this, &RankQuery::onStateChanged);
+    connect(m_slots, &net::SlotGroup::finished, this, &RankQuery::onTransferFinished);
 }
 
 void RankQuery::start(const QString& address, const QString& keyword,
@@ -59,25 +57,20 @@ void RankQuery::finish(int k) {
     if (isFinished()) emit finished();
 }
 
-void RankQuery::onStateChanged(int k, int state) {
+void RankQuery::onTransferFinished(const net::TransferResult& result) {
+    const int k = result.index;
     if (k < 1 || k > keyword::EngineCount) return;
     Outcome& o = m_outcomes[size_t(k - 1)];
     if (o.done) return;
-    net::TransferSlot* slot = m_slots->at(k);
     // An error page or a redirect that was not followed is no result page:
     // for a scheduled check it is a failed request.
-    if (state == net::StateError ||
-        (state == net::StateCompleted && slot && !net::isSuccess(slot->httpStatus()))) {
+    if (!result.answered() || !net::isSuccess(result.status)) {
         o.unanswered = true;
         o.status = keyword::ConnectFailedText;
         finish(k);
         return;
     }
-    if (state != net::StateCompleted || !slot) return;
-    QPointer<RankQuery> self(this);
-    const quint64 generation = slot->generation();
-    const QByteArray body = net::collectBytes(slot);
-    if (!self || generation != slot->generation() || o.done) return;
+    const QByteArray body = result.body();
 
     const keyword::Step step =
         keyword::readAnswer(k, m_states[size_t(k - 1)], body, m_keyword, m_siteKey);

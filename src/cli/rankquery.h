@@ -10,7 +10,8 @@
 
 namespace net {
 class SlotGroup;
-}
+struct TransferResult;
+} // namespace net
 
 // A keyword rank query without a window: each chosen engine pages through its
 // results on its own transfer slot, read by the keyword core, until the site
@@ -47,7 +48,7 @@ signals:
     void finished();
 
 private:
-    void onStateChanged(int k, int state);
+    void onTransferFinished(const net::TransferResult& result);
     void finish(int k);
 
     net::SlotGroup* m_slots;

@@ -45,7 +45,7 @@ FriendLinksPanel::FriendLinksPanel(ToolHost* host, QWidget* parent)
     connect(m_linkList, &QTreeWidget::itemDoubleClicked, this,
             &FriendLinksPanel::onItemDoubleClicked);
     if (net::SlotGroup* group = m_host->siteSlots())
-        connect(group, &net::SlotGroup::stateChanged, this, &FriendLinksPanel::onSiteSlotState);
+        connect(group, &net::SlotGroup::finished, this, &FriendLinksPanel::onSiteSlotFinished);
 }
 
 FriendLinksPanel::~FriendLinksPanel() = default;
@@ -74,17 +74,10 @@ void FriendLinksPanel::runQuery() {
             slot->issue(m_friendSiteAddress, QStringLiteral("Get"));
 }
 
-void FriendLinksPanel::onSiteSlotState(int index, int state) {
+void FriendLinksPanel::onSiteSlotFinished(const net::TransferResult& result) {
     // A failed page request leaves the list as it was.
-    if (index != PageSlot || state != net::StateCompleted) return;
-    net::TransferSlot* slot = m_host->siteSlots()->at(PageSlot);
-    if (!slot) return;
-    const quint64 request = slot->generation();
-    QPointer<FriendLinksPanel> self(this);
-    const QByteArray body = net::collectBytes(slot);
-    // A new page request sent while this one was read owns the list.
-    if (!self || slot->generation() != request) return;
-    readPage(body);
+    if (result.index != PageSlot || !result.answered()) return;
+    readPage(result.body());
 }
 
 void FriendLinksPanel::readPage(const QByteArray& body) {

@@ -9,7 +9,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 namespace net {
 class TransferSlot;
-}
+struct TransferResult;
+} // namespace net
 
 // The friend-link tab (container Frame1(3) holding Lv1): the hosts the site's
 // home page links to, one row each, and what the checks learn about them.
@@ -37,7 +38,7 @@ public:
     net::TransferSlot* linkSlot(int i) const { return m_checker->linkSlot(i); }
 
 private:
-    void onSiteSlotState(int index, int state);
+    void onSiteSlotFinished(const net::TransferResult& result);
     void fillList(const QStringList& hosts);
     void onCellChanged(int row, int column, const QString& text,
                        friendlinks::LinkChecker::Tone tone);

@@ -72,29 +72,20 @@ void LinkChecker::issue(int row, const QString& url) {
     if (!slot) {
         slot = new net::TransferSlot(row, this);
         slot->setObjectName(QStringLiteral("Inet30(%1)").arg(row));
-        connect(slot, &net::TransferSlot::stateChanged, this, &LinkChecker::onStateChanged);
+        connect(slot, &net::TransferSlot::finished, this, &LinkChecker::onTransferFinished);
     }
     slot->issue(url);
 }
 
-void LinkChecker::onStateChanged(int index, int state) {
-    if (index != m_row || index < 1) return;
-    const int row = index;
-    if (state == net::StateError) {
+void LinkChecker::onTransferFinished(const net::TransferResult& result) {
+    const int row = result.index;
+    if (row != m_row || row < 1) return;
+    if (!result.answered()) {
         markUnreachable(row, m_colIndex);
         afterStep(row, m_colIndex);
         return;
     }
-    if (state != net::StateCompleted) return;
-    net::TransferSlot* slot = linkSlot(row);
-    if (!slot) return;
-    const quint64 generation = m_generation;
-    QPointer<LinkChecker> self(this);
-    const QByteArray body = net::collectBytes(slot);
-    // Collecting lets the event loop run: a new query may have replaced the
-    // check, or the list may be gone.
-    if (!self || generation != m_generation) return;
-    handleAnswer(row, body);
+    handleAnswer(row, result.body());
 }
 
 void LinkChecker::handleAnswer(int row, const QByteArray& body) {

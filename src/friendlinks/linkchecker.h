@@ -8,7 +8,8 @@
 
 namespace net {
 class TransferSlot;
-}
+struct TransferResult;
+} // namespace net
 
 namespace friendlinks {
 
@@ -54,7 +55,7 @@ signals:
 
 private:
     void startRow(int row);
-    void onStateChanged(int index, int state);
+    void onTransferFinished(const net::TransferResult& result);
     void handleAnswer(int row, const QByteArray& body);
     void afterStep(int row, int step);
     void pageRankStep(int row);

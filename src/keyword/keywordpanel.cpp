@@ -85,7 +85,7 @@ KeywordPanel::KeywordPanel(ToolHost* host, QWidget* parent) : QFrame(parent), m_
     setFrameShape(QFrame::NoFrame);
     resize(px(11415), px(5370));
     m_slots = new net::SlotGroup(QStringLiteral("inetKeyWord"), 1, keyword::EngineCount, this);
-    connect(m_slots, &net::SlotGroup::stateChanged, this, &KeywordPanel::onSlotStateChanged);
+    connect(m_slots, &net::SlotGroup::finished, this, &KeywordPanel::onTransferFinished);
     buildUi();
     // Usable before the tab is first entered: the lists and the default range.
     fillPageLists();
@@ -265,9 +265,7 @@ void KeywordPanel::loadKeywordSettings() {
 }
 
 void KeywordPanel::resetKeywordSlots() {
-    // Fresh slots: nothing an earlier query asked for can report any more,
-    // and an answer still being collected sees its slot cancelled.
-    ++m_generation;
+    // Fresh slots: nothing an earlier query asked for can report any more.
     m_slots->recreate();
     setTransferTimeoutMs(m_timeoutMs);
 }
@@ -332,24 +330,17 @@ void KeywordPanel::runQuery() {
     }
 }
 
-void KeywordPanel::onSlotStateChanged(int k, int state) {
+void KeywordPanel::onTransferFinished(const net::TransferResult& result) {
+    const int k = result.index;
     if (!isRunning(k)) return;
     const int i = k - 1;
-    if (state == net::StateError) {
+    if (!result.answered()) {
         // No answer will come: say so instead of showing the page forever.
         m_running[size_t(i)] = false;
         setStatus(i, keyword::ConnectFailedText, Pending);
         return;
     }
-    if (state != net::StateCompleted) return;
-    net::TransferSlot* slot = m_slots->at(k);
-    if (!slot) return;
-    const quint64 generation = m_generation;
-    QPointer<KeywordPanel> self(this);
-    const QByteArray body = net::collectBytes(slot);
-    // Collecting lets other events run: a new query may have started.
-    if (!self || generation != m_generation || !isRunning(k)) return;
-
+    const QByteArray body = result.body();
     const keyword::Step step =
         keyword::readAnswer(k, m_states[size_t(i)], body, m_currentKeyword, m_currentSiteKey);
     switch (step.kind) {

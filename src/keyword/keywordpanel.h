@@ -13,7 +13,8 @@ class QComboBox;
 class QLabel;
 namespace net {
 class SlotGroup;
-}
+struct TransferResult;
+} // namespace net
 
 // The keyword-ranking tab (framKeywords): a keyword, a page range, the
 // results per page and up to seven engines; each ticked engine pages through
@@ -75,7 +76,7 @@ private:
     void resetKeywordSlots();
     void setStatus(int i, const QString& text, const QColor& colour);
     void sendRequest(int k, const keyword::Request& request);
-    void onSlotStateChanged(int k, int state);
+    void onTransferFinished(const net::TransferResult& result);
     void onEngineToggled();
     void onChooseAllToggled(bool checked);
     keyword::EngineTicks engineTicks() const;
@@ -97,7 +98,4 @@ private:
     std::array<bool, keyword::EngineCount> m_running{};
     QString m_currentKeyword;
     QString m_currentSiteKey;
-    // Bumped by every query, so an answer still being collected for an
-    // earlier query is dropped.
-    quint64 m_generation = 0;
 };

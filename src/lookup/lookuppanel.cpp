@@ -14,7 +14,7 @@ LookupPanel::LookupPanel(ToolHost* host, QWidget* parent) : QFrame(parent), m_ho
     setFrameShape(QFrame::NoFrame);
     buildUi();
     if (net::SlotGroup* group = m_host->siteSlots())
-        connect(group, &net::SlotGroup::stateChanged, this, &LookupPanel::onStateChanged);
+        connect(group, &net::SlotGroup::finished, this, &LookupPanel::onTransferFinished);
 }
 
 void LookupPanel::buildUi() {
@@ -79,18 +79,14 @@ void LookupPanel::start(const lookup::Request& request) {
     if (!m_busy) finish(lookup::NetworkFailed, true);
 }
 
-void LookupPanel::onStateChanged(int index, int state) {
-    if (index != SlotIndex || !m_busy) return;
-    if (state == net::StateError) {
-        m_busy = false;
+void LookupPanel::onTransferFinished(const net::TransferResult& result) {
+    if (result.index != SlotIndex || !m_busy) return;
+    m_busy = false;
+    if (!result.answered()) {
         finish(lookup::NetworkFailed, true);
         return;
     }
-    if (state != net::StateCompleted) return;
-    QPointer<LookupPanel> self(this);
-    const QString body = net::collectText(m_host->siteSlots()->at(SlotIndex));
-    if (!self) return;
-    m_busy = false;
+    const QString body = result.gbkText();
     if (m_isMobile) {
         const lookup::Result r = lookup::mobileResult(body, text::trimSpaces(m_input->text()));
         finish(r.text, r.focusInput);

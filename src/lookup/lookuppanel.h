@@ -3,6 +3,10 @@
 #include "lookup/lookup.h"
 #include "ui/toolhost.h"
 
+namespace net {
+struct TransferResult;
+} // namespace net
+
 #include <QFrame>
 
 class QLabel;
@@ -36,7 +40,7 @@ public:
 private:
     void buildUi();
     void start(const lookup::Request& request);
-    void onStateChanged(int index, int state);
+    void onTransferFinished(const net::TransferResult& result);
     void finish(const QString& text, bool focusInput);
     void setInputEnabled(bool enabled);
 

@@ -39,6 +39,7 @@ public:
     bool answered() const override { return m_done && m_result == CURLE_OK && m_status > 0; }
     int status() const override { return m_status; }
     QByteArray rawHeader(const QByteArray& name) const override;
+    QList<QPair<QByteArray, QByteArray>> rawHeaders() const override { return m_headers; }
     QUrl url() const override { return m_url; }
     QByteArray readSome() override;
     void abort() override;

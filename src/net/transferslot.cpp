@@ -54,9 +54,9 @@ bool hasBody(const QByteArray& verb, int status) {
 
 TransferSlot::TransferSlot(int index, QObject* parent) : QObject(parent), m_index(index) {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &TransferSlot::onTimeout);
+    connect(&m_timer, &QTimer::timeout, this, [this] { fail(Outcome::TimedOut); });
     m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, &TransferSlot::onTimeout);
+    connect(&m_deadline, &QTimer::timeout, this, [this] { fail(Outcome::TimedOut); });
 }
 
 TransferSlot::~TransferSlot() {
@@ -84,8 +84,6 @@ bool TransferSlot::issue(const QString& url, const QString& method, const QByteA
     ++m_generation;
     m_finished = false;
     clearBody();
-    m_readPos = 0;
-    m_textDecoder.reset();
 
     m_headerBlock = headerBlock;
     m_redirects = 0;
@@ -107,7 +105,6 @@ void TransferSlot::send(const QUrl& url, const QByteArray& verb, const QByteArra
             {QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip, deflate")});
 
     clearBody();
-    m_readPos = 0;
     m_wireBytes = 0;
     m_announcedLength = -1;
     m_inflater.reset();
@@ -148,8 +145,7 @@ void TransferSlot::failLater() {
         m_failPending = false;
         m_timer.stop();
         m_deadline.stop();
-        m_finished = true;
-        emit stateChanged(m_index, StateError);
+        finish(Outcome::NoAnswer);
     });
 }
 
@@ -161,91 +157,31 @@ void TransferSlot::cancel() {
     m_finished = false;
 }
 
-QString TransferSlot::responseHeader(const QString& name) const {
-    if (!m_reply) return {};
-    return QString::fromLatin1(m_reply->rawHeader(name.toLatin1()));
-}
-
-int TransferSlot::httpStatus() const {
-    return m_reply ? m_reply->status() : 0;
-}
-
-const QByteArray& TransferSlot::body() const {
-    if (!m_pieces.isEmpty()) {
-        if (m_body.isEmpty() && m_pieces.size() == 1) {
-            m_body = m_pieces.first();
-        } else {
-            m_body.reserve(bodySize());
-            for (const QByteArray& piece : std::as_const(m_pieces))
-                m_body.append(piece);
-        }
-        m_pieces.clear();
-        m_piecesBytes = 0;
-    }
-    return m_body;
-}
-
 void TransferSlot::clearBody() {
-    m_body = QByteArray();
+    m_inflated = QByteArray();
     m_pieces.clear();
     m_piecesBytes = 0;
 }
 
-QList<QByteArray> TransferSlot::unreadPieces() const {
-    if (m_readPos == 0 && m_body.isEmpty()) return m_pieces;
-    const QByteArray rest = unreadBody();
-    return rest.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{rest};
-}
-
-QByteArray TransferSlot::getChunkBytes() {
-    // A chunk that lies within the first piece is cut from it: a reader of
-    // the first chunk alone never has the pieces joined.
-    const bool inFirstPiece =
-        m_body.isEmpty() && !m_pieces.isEmpty() && m_readPos + ChunkSize <= m_pieces.first().size();
-    const QByteArray& source = inFirstPiece ? m_pieces.first() : body();
-    if (m_readPos >= source.size()) return {};
-    QByteArray chunk = source.mid(m_readPos, ChunkSize);
-    m_readPos += chunk.size();
-    return chunk;
-}
-
-QByteArray TransferSlot::unreadBody() const {
-    return body().mid(m_readPos);
-}
-
-qsizetype TransferSlot::skipChunk() {
-    const QByteArray& whole = body();
-    const qsizetype n = qMin(ChunkSize, whole.size() - m_readPos);
-    if (n <= 0) return 0;
-    m_readPos += n;
-    return n;
-}
-
-bool TransferSlot::appendChunkText(QString& text) {
-    const QByteArray& whole = body();
-    const qsizetype n = qMin(ChunkSize, whole.size() - m_readPos);
-    if (n <= 0) return false;
-    const qsizetype room = gbk::Decoder::requiredSpace(n);
-    if (text.capacity() < text.size() + room)
-        text.reserve(text.size() + (whole.size() - m_readPos) + room);
-    const qsizetype old = text.size();
-    text.resize(old + room);
-    QChar* const end =
-        m_textDecoder.appendToBuffer(text.data() + old, whole.constData() + m_readPos, n);
-    text.resize(end - text.constData());
-    m_readPos += n;
-    return true;
-}
-
-QString TransferSlot::getChunkText() {
-    // A chunk that decodes to nothing (a lone lead byte kept for the next)
-    // must not look like the end of the body while bytes remain.
-    for (;;) {
-        const QByteArray bytes = getChunkBytes();
-        if (bytes.isEmpty()) return {};
-        QString text = m_textDecoder.decode(bytes.constData(), bytes.size());
-        if (!text.isEmpty()) return text;
+void TransferSlot::finish(Outcome outcome) {
+    m_timer.stop();
+    m_deadline.stop();
+    m_finished = true;
+    TransferResult r;
+    r.index = m_index;
+    r.outcome = outcome;
+    if (m_reply) {
+        r.status = m_reply->status();
+        r.url = m_reply->url();
+        r.headers = m_reply->rawHeaders();
     }
+    if (outcome == Outcome::Answered) {
+        r.pieces = std::move(m_pieces);
+        if (!m_inflated.isEmpty()) r.pieces.append(std::move(m_inflated));
+    }
+    clearBody();
+    // A handler may cancel, reissue or even delete this slot: touch nothing after.
+    emit finished(r);
 }
 
 void TransferSlot::onFinished() {
@@ -254,6 +190,9 @@ void TransferSlot::onFinished() {
     if (m_finished || m_reply.get() != reply) return; // the cap was passed
     m_timer.stop();
     bool answered = reply->answered();
+    // No status at all is no answer; a status and then nothing is an answer
+    // that broke off.
+    Outcome failure = reply->status() > 0 ? Outcome::CutShort : Outcome::NoAnswer;
 
     // Follow a redirect as the desktop HTTP stacks do (a site's bare host
     // usually redirects to its home page), but never from https down to http
@@ -273,6 +212,7 @@ void TransferSlot::onFinished() {
         if (allowed) {
             if (++m_redirects > MaxRedirects) {
                 answered = false;
+                failure = Outcome::TooManyRedirects;
             } else {
                 // 301/302/303 turn a POST into a GET, as browsers do.
                 const bool keepMethod = status == 307 || status == 308;
@@ -288,17 +228,13 @@ void TransferSlot::onFinished() {
     // The manager does not always report a connection that broke mid-body,
     // so the body is checked against what its framing promised.
     if (answered && hasBody(m_requestVerb, status)) {
-        if (m_bodyFailed || (m_announcedLength >= 0 && m_wireBytes < m_announcedLength) ||
-            (m_inflater && !m_inflater->isComplete()))
+        if (m_announcedLength >= 0 && m_wireBytes < m_announcedLength) answered = false;
+        if (m_bodyFailed || (m_inflater && !m_inflater->isComplete())) {
             answered = false;
+            failure = Outcome::BadEncoding;
+        }
     }
-
-    m_deadline.stop();
-    m_finished = true;
-    if (!answered) clearBody();
-    m_readPos = 0;
-    // A handler may cancel, reissue or even delete this slot: touch nothing after.
-    emit stateChanged(m_index, answered ? StateCompleted : StateError);
+    finish(answered ? Outcome::Answered : failure);
 }
 
 void TransferSlot::onMetaData() {
@@ -315,19 +251,22 @@ void TransferSlot::onMetaData() {
     if (!hasBody(m_requestVerb, status)) return;
     if (!m_inflater->isIdentity()) return;
     // A body announced beyond the cap is not waited for.
-    if (m_announcedLength > m_maxBodyBytes) fail();
+    if (m_announcedLength > m_maxBodyBytes) fail(Outcome::OverCap);
 }
 
 void TransferSlot::onReadyRead() {
     WireReply* const reply = m_reply.get();
     if (!reply || m_finished) return;
     if (!m_inflater) m_inflater = std::make_unique<Inflater>(reply->rawHeader("Content-Encoding"));
-    // Always drained: the manager stops reading the connection while its
-    // buffer is full. Block by block, as the stack hands them over.
+    // Block by block, as the stack hands them over.
+    const qint64 before = m_wireBytes;
     for (;;) {
         const QByteArray data = reply->readSome();
-        if (data.isEmpty() || !takeData(data)) return;
+        if (data.isEmpty()) break;
+        if (!takeData(data)) return;
     }
+    if (m_wireBytes > before && isSuccess(reply->status()))
+        emit received(m_index, m_wireBytes, m_announcedLength);
 }
 
 bool TransferSlot::takeData(const QByteArray& data) {
@@ -336,14 +275,14 @@ bool TransferSlot::takeData(const QByteArray& data) {
     if (m_inflater->isIdentity()) {
         // Kept as handed over: the window's thread copies nothing here.
         if (bodySize() + data.size() > m_maxBodyBytes) {
-            fail();
+            fail(Outcome::OverCap);
             return false;
         }
         m_pieces.append(data);
         m_piecesBytes += data.size();
         return true;
     }
-    switch (m_inflater->feed(data, m_body, m_maxBodyBytes)) {
+    switch (m_inflater->feed(data, m_inflated, m_maxBodyBytes)) {
     case Inflater::Result::Ok:
     case Inflater::Result::Done:
         return true;
@@ -356,30 +295,20 @@ bool TransferSlot::takeData(const QByteArray& data) {
             clearBody();
             return true;
         }
-        fail();
+        fail(Outcome::BadEncoding);
         return false;
     }
     case Inflater::Result::OverLimit:
-        fail();
+        fail(Outcome::OverCap);
         return false;
     }
     return true;
 }
 
-void TransferSlot::fail() {
+void TransferSlot::fail(Outcome why) {
     if (!m_reply || m_finished) return;
-    m_timer.stop();
-    m_deadline.stop();
     m_reply->abort();
-    m_finished = true;
-    clearBody();
-    m_readPos = 0;
-    // A handler may cancel, reissue or even delete this slot: touch nothing after.
-    emit stateChanged(m_index, StateError);
-}
-
-void TransferSlot::onTimeout() {
-    fail();
+    finish(why);
 }
 
 void TransferSlot::dropReply() {
@@ -418,47 +347,53 @@ void SlotGroup::recreate(int first, int last) {
     for (int i = first; i <= last; ++i) {
         auto* slot = new TransferSlot(i, this);
         slot->setObjectName(QStringLiteral("%1(%2)").arg(m_name).arg(i));
-        connect(slot, &TransferSlot::stateChanged, this, &SlotGroup::stateChanged);
+        connect(slot, &TransferSlot::finished, this, &SlotGroup::finished);
+        connect(slot, &TransferSlot::received, this, &SlotGroup::received);
         m_slots.append(slot);
     }
 }
 
 // ---------------------------------------------------------------------------
 
-// Both decode or count off one chunk at a time and let the event loop run in
-// between, without copying the chunks: with sixteen answers of a megabyte
-// arriving together, the copies were most of the reading.
-QString collectText(TransferSlot* slot) {
-    QPointer<TransferSlot> guard(slot);
-    if (!guard) return {};
-    const quint64 generation = slot->generation();
-    QString text;
-    while (slot->appendChunkText(text)) {
-        QCoreApplication::processEvents();
-        if (!guard || guard->generation() != generation) break;
+qsizetype TransferResult::size() const {
+    qsizetype n = 0;
+    for (const QByteArray& piece : pieces)
+        n += piece.size();
+    return n;
+}
+
+QByteArray TransferResult::body() const {
+    if (pieces.size() == 1) return pieces.first();
+    QByteArray out;
+    out.reserve(size());
+    for (const QByteArray& piece : pieces)
+        out.append(piece);
+    return out;
+}
+
+QByteArray TransferResult::head(qsizetype n) const {
+    if (!pieces.isEmpty() && pieces.first().size() >= n) return pieces.first().first(n);
+    QByteArray out;
+    for (const QByteArray& piece : pieces) {
+        if (out.size() >= n) break;
+        out.append(piece.first(qMin(piece.size(), n - out.size())));
     }
+    return out;
+}
+
+QString TransferResult::gbkText() const {
+    gbk::Decoder decoder;
+    QString text;
+    text.reserve(size());
+    for (const QByteArray& piece : pieces)
+        text += decoder.decode(piece.constData(), piece.size());
     return text;
 }
 
-QByteArray collectBytes(TransferSlot* slot, bool yieldBetweenChunks) {
-    QPointer<TransferSlot> guard(slot);
-    if (!guard) return {};
-    const quint64 generation = slot->generation();
-    // Kept alive here should the slot drop its body while the loop runs.
-    const QByteArray body = slot->unreadBody();
-    qsizetype read = 0;
-    while (const qsizetype n = slot->skipChunk()) {
-        read += n;
-        if (yieldBetweenChunks) {
-            QCoreApplication::processEvents();
-            if (!guard || guard->generation() != generation) break;
-        }
-    }
-    return read == body.size() ? body : body.left(read);
-}
-
-QByteArray collectOneChunk(TransferSlot* slot) {
-    return slot ? slot->getChunkBytes() : QByteArray();
+QByteArray TransferResult::header(QByteArrayView name) const {
+    for (const auto& [n, v] : headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
+    return {};
 }
 
 QString utf8ToText(const QByteArray& bytes) {

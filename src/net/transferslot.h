@@ -1,45 +1,72 @@
 #pragma once
 
-#include "text/gbk.h"
-
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <QVector>
 
 #include <memory>
-
-class QUrl;
 
 namespace net {
 
 class Inflater;
 class WireReply;
 
-// Transfer states a completion handler acts on.
-constexpr int StateError = 11;     // no answer: refused, reset, host unknown, time-out
-constexpr int StateCompleted = 12; // the server answered, whatever its HTTP status
+// How a transfer ended.
+enum class Outcome {
+    Answered,         // the server answered, whatever its HTTP status, with the whole body
+    NoAnswer,         // refused, reset, host or proxy unknown, no HTTP answer, no HTTP stack
+    CutShort,         // the answer broke off: its body shorter than its framing promised
+    BadEncoding,      // its gzip or deflate encoding does not decode
+    OverCap,          // the body is longer than maxBodyBytes()
+    TimedOut,         // nothing came for timeoutMs(), or the deadline passed
+    TooManyRedirects, // more than MaxRedirects
+};
 
-// Whether an HTTP status is a success (2xx); a completed transfer may carry
+// Whether an HTTP status is a success (2xx); an answered transfer may carry
 // an error page or a redirect that was not followed.
 constexpr bool isSuccess(int httpStatus) {
     return httpStatus >= 200 && httpStatus < 300;
 }
 
+// A transfer's answer, delivered whole when the transfer ends. Only an
+// answered transfer has a body; the others say why they failed.
+struct TransferResult {
+    int index = 0; // the slot's
+    Outcome outcome = Outcome::NoAnswer;
+    int status = 0; // HTTP status; 0 when no answer came
+    QUrl url;       // where the last request went (after redirects)
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // The body as the pieces the HTTP stack handed over (decompressed when
+    // it came compressed): a reader that can take them one after the other
+    // spares joining them.
+    QList<QByteArray> pieces;
+
+    bool answered() const { return outcome == Outcome::Answered; }
+    qsizetype size() const;
+    // The body in one block (joined when it came in several pieces).
+    QByteArray body() const;
+    // Its first n bytes at most, joining no more pieces than needed.
+    QByteArray head(qsizetype n) const;
+    // The body decoded from GBK.
+    QString gbkText() const;
+    // One response header by name (case ignored); empty when absent.
+    QByteArray header(QByteArrayView name) const;
+};
+
 // One asynchronous HTTP transfer that carries one request at a time. A request
 // issued while the slot is busy is refused and nothing is sent. When the
-// transfer ends, stateChanged(index, 12) or stateChanged(index, 11) arrives on
-// the UI thread; after cancel() nothing arrives. After state 12 the body is
-// read with the chunk readers until one comes back empty. State 12 always
-// carries the whole body: one shorter than its Content-Length, a chunked body
-// without its last chunk, a body whose gzip or deflate encoding does not
-// decode, one beyond maxBodyBytes() and a transfer past its deadline all end
-// in state 11 with nothing to read. Redirects are
-// followed (at most MaxRedirects, never from https down to http) with the same
-// header lines; 301/302/303 turn a POST into a GET.
+// transfer ends, finished() carries its whole result, on the UI thread; after
+// cancel() nothing arrives. An answered result always carries the whole body:
+// one shorter than its Content-Length, a chunked body without its last chunk,
+// a body whose gzip or deflate encoding does not decode, one beyond
+// maxBodyBytes() and a transfer past its deadline all end failed, without a
+// body. Redirects are followed (at most MaxRedirects, never from https down
+// to http) with the same header lines; 301/302/303 turn a POST into a GET.
 class TransferSlot : public QObject {
     Q_OBJECT
 public:
@@ -48,9 +75,6 @@ public:
 
     int index() const { return m_index; }
     bool isBusy() const;
-    // Changes with every issue() and cancel(); a collector that sees it change
-    // while the event loop ran knows the body it was reading is gone.
-    quint64 generation() const { return m_generation; }
 
     // GET without extra header lines.
     bool issue(const QString& url);
@@ -60,68 +84,47 @@ public:
     // joined by CR LF; each line is sent as it stands.
     bool issue(const QString& url, const QString& method, const QByteArray& body,
                const QString& headerBlock);
-    // Abandon the running request; no state event follows.
+    // Abandon the running request; nothing of it arrives any more.
     void cancel();
 
     QString tag() const { return m_tag; }
     void setTag(const QString& tag) { m_tag = tag; }
 
-    // One response header by name (case ignored); empty when absent.
-    QString responseHeader(const QString& name) const;
-    int httpStatus() const;
-
-    // Next part of the body as bytes; empty when the body is exhausted.
-    QByteArray getChunkBytes();
-    // Next part of the body decoded from GBK (a character split across two
-    // chunks is decoded whole); empty when the body is exhausted.
-    QString getChunkText();
-
-    // The collectors' side of the same readers, without a copy per chunk:
-    // the part of the body not handed out yet (shared with the slot, not
-    // copied), moving past the next chunk as getChunkBytes() would (its size,
-    // 0 when the body is exhausted), and the next chunk decoded from GBK onto
-    // the end of text (false when exhausted; the first call reserves room for
-    // the rest of the body, so the text grows without being copied).
-    QByteArray unreadBody() const;
-    qsizetype skipChunk();
-    bool appendChunkText(QString& text);
-    // The same unread part as unreadBody(), as the pieces the HTTP stack
-    // handed over when nothing has been read yet: a reader that can take them
-    // one after the other spares joining them into one block.
-    QList<QByteArray> unreadPieces() const;
-
-    // Transfer time-out: a transfer that receives nothing for this long ends in
-    // state 11. It counts from the last data seen, not from the start, so a large
-    // download on a slow line is not cut off while it still makes progress.
+    // Transfer time-out: a transfer that receives nothing for this long ends
+    // timed out. It counts from the last data seen, not from the start, so a
+    // large download on a slow line is not cut off while it still makes
+    // progress.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
 
     // Whole-transfer deadline, redirects included: a server that trickles a
-    // byte now and then never trips the time-out above but ends here in
-    // state 11. 0 turns it off (a large download on a slow line).
+    // byte now and then never trips the time-out above but ends here, timed
+    // out. 0 turns it off (a large download on a slow line).
     void setDeadlineMs(int ms) { m_deadlineMs = ms; }
     int deadlineMs() const { return m_deadlineMs; }
 
     // Largest body kept, counted after decompression; a longer one ends the
-    // transfer in state 11 and its memory is given back. Downloads of
+    // transfer over the cap and its memory is given back. Downloads of
     // installers raise it.
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
     qint64 maxBodyBytes() const { return m_maxBodyBytes; }
 
     static constexpr int DefaultDeadlineMs = 5 * 60 * 1000;
     static constexpr qint64 DefaultMaxBodyBytes = 16 * 1024 * 1024;
-
-    // Chunk size the readers hand out; only the whole body matters.
-    static constexpr qsizetype ChunkSize = 16 * 1024;
-    // Redirects followed for one request; one more ends the transfer in state 11.
+    // Redirects followed for one request; one more ends the transfer failed.
     static constexpr int MaxRedirects = 10;
 
 signals:
-    void stateChanged(int index, int state);
+    // The transfer ended. A handler may cancel, reissue or delete the slot.
+    void finished(const net::TransferResult& result);
+    // Body bytes of a 2xx answer came: so many so far, of the total
+    // announced (-1 when none was). For a progress display only (a handler
+    // must leave the slot alone); the body comes with finished().
+    void received(int index, qint64 bytes, qint64 total);
 
 private:
     void send(const QUrl& url, const QByteArray& verb, const QByteArray& body);
-    // Ends the request just issued in state 11, from the event loop.
+    // Ends the request just issued without an answer, from the event loop.
     void failLater();
     void onMetaData();
     void onReadyRead();
@@ -129,29 +132,28 @@ private:
     // (the slot may be gone then).
     bool takeData(const QByteArray& data);
     void onFinished();
-    void onTimeout();
-    // Ends the running transfer in state 11, its body given back.
-    void fail();
+    // Ends the running transfer failed, its body given back.
+    void fail(Outcome why);
+    // Hands the result over; touches nothing of the slot afterwards, since
+    // a handler may delete it.
+    void finish(Outcome outcome);
     void dropReply();
+    void clearBody();
 
     int m_index;
     QString m_tag;
     std::unique_ptr<WireReply> m_reply;
     // Counts the requests sent; an event of an earlier one is ignored.
     quint64 m_sent = 0;
-    bool m_failPending = false; // no HTTP stack: state 11 is on its way
+    bool m_failPending = false; // no HTTP stack: the failure is on its way
     bool m_finished = false;
     // The body: a plain one is kept as the pieces the stack handed over (no
-    // copy while the transfer runs) and joined into m_body only when a reader
-    // asks for it whole; a decompressed one is written to m_body directly.
-    mutable QList<QByteArray> m_pieces;
-    mutable QByteArray m_body;
-    mutable qsizetype m_piecesBytes = 0;
-    const QByteArray& body() const;
-    qsizetype bodySize() const { return m_body.size() + m_piecesBytes; }
-    void clearBody();
-    qsizetype m_readPos = 0;
-    gbk::Decoder m_textDecoder; // keeps a lead byte cut off at a chunk's end
+    // copy while the transfer runs); a decompressed one is written to
+    // m_inflated directly.
+    QList<QByteArray> m_pieces;
+    qsizetype m_piecesBytes = 0;
+    QByteArray m_inflated;
+    qsizetype bodySize() const { return m_inflated.size() + m_piecesBytes; }
     QTimer m_timer;
     QTimer m_deadline;
     // The answer being received: bytes as they came over the wire (after
@@ -164,6 +166,8 @@ private:
     int m_timeoutMs = 60000;
     int m_deadlineMs = DefaultDeadlineMs;
     qint64 m_maxBodyBytes = DefaultMaxBodyBytes;
+    // Counts issue() and cancel(): a failure queued for an earlier request
+    // is dropped.
     quint64 m_generation = 0;
     // The request as issued, sent again to a redirect's target.
     QString m_headerBlock;
@@ -173,7 +177,7 @@ private:
 };
 
 // A numbered group of slots, object names "<name>(<i>)" for i in first..last.
-// Every member's state change is forwarded as the group's stateChanged.
+// Every member's result is forwarded as the group's finished().
 class SlotGroup : public QObject {
     Q_OBJECT
 public:
@@ -189,7 +193,8 @@ public:
     void recreate(int first, int last);
 
 signals:
-    void stateChanged(int index, int state);
+    void finished(const net::TransferResult& result);
+    void received(int index, qint64 bytes, qint64 total);
 
 private:
     QString m_name;
@@ -197,13 +202,6 @@ private:
     int m_last;
     QVector<TransferSlot*> m_slots;
 };
-
-// Reading a completed body. Each lets the event loop run between chunks so
-// other completions, clicks and new queries can run; when the slot is
-// cancelled or reissued meanwhile, collection ends with what was read.
-QString collectText(TransferSlot* slot); // GBK text chunks
-QByteArray collectBytes(TransferSlot* slot, bool yieldBetweenChunks = true);
-QByteArray collectOneChunk(TransferSlot* slot);
 
 // Decoding.
 QString utf8ToText(const QByteArray& bytes);
@@ -218,3 +216,5 @@ QString browserHeadersShortAccept();
 QString userAgentLine();
 
 } // namespace net
+
+Q_DECLARE_METATYPE(net::TransferResult)

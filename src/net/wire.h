@@ -48,6 +48,8 @@ public:
     virtual int status() const = 0;
     // One response header by name (case ignored); empty when absent.
     virtual QByteArray rawHeader(const QByteArray& name) const = 0;
+    // Every response header, in the order they came.
+    virtual QList<QPair<QByteArray, QByteArray>> rawHeaders() const = 0;
     // The address the request went to.
     virtual QUrl url() const = 0;
     // The next block of the body bytes received, as sent (not decoded);

@@ -127,9 +127,9 @@ QString PageRankChecksum::requestPageRank(const QString& url) {
     net::TransferSlot slot(0);
     slot.setTimeoutMs(m_timeoutMs);
     QEventLoop loop;
-    int state = 0;
-    QObject::connect(&slot, &net::TransferSlot::stateChanged, &loop, [&](int, int s) {
-        state = s;
+    net::TransferResult result;
+    QObject::connect(&slot, &net::TransferSlot::finished, &loop, [&](const net::TransferResult& r) {
+        result = r;
         loop.quit();
     });
     if (slot.issue(pageRankRequestUrl(url, ch), QStringLiteral("GET"), QByteArray(),
@@ -141,15 +141,7 @@ QString PageRankChecksum::requestPageRank(const QString& url) {
         QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
         guard.start(m_timeoutMs + 1000);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (state == net::StateCompleted) {
-            QByteArray body;
-            for (;;) {
-                const QByteArray chunk = slot.getChunkBytes();
-                if (chunk.isEmpty()) break;
-                body += chunk;
-            }
-            answer = gbk::decode(body);
-        }
+        if (result.answered()) answer = result.gbkText();
         slot.cancel();
     }
     return parsePageRankAnswer(answer);

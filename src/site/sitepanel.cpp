@@ -113,7 +113,7 @@ SitePanel::SitePanel(ToolHost* host, QWidget* parent)
     m_reader.setMaxThreadCount(1);
     buildUi();
     if (net::SlotGroup* group = m_host->siteSlots())
-        connect(group, &net::SlotGroup::stateChanged, this, &SitePanel::onStateChanged);
+        connect(group, &net::SlotGroup::finished, this, &SitePanel::onTransferFinished);
 }
 
 SitePanel::~SitePanel() = default;
@@ -368,19 +368,20 @@ void SitePanel::showChange(QLabel* label, const QString& value, const QString& k
     applyChange(label, c);
 }
 
-void SitePanel::onStateChanged(int index, int state) {
+void SitePanel::onTransferFinished(const net::TransferResult& result) {
+    const int index = result.index;
     if (!site::siteSlot(index)) return;
     transferEnded(index);
-    if (state == net::StateError) answerDone(index);
-    if (state != net::StateCompleted) return;
-    net::TransferSlot* slot = m_host->siteSlots()->at(index);
-    if (!slot) return;
+    if (!result.answered()) {
+        answerDone(index);
+        return;
+    }
     // A query's answers arrive close together: they are decoded and read on
     // the panel's worker while the window goes on, and shown here in turn.
     auto promise = std::make_shared<QPromise<site::SlotAnswer>>();
     QFuture<site::SlotAnswer> answer = promise->future();
     promise->start();
-    m_reader.start([promise, index, bytes = site::slotBytes(index, slot), url = m_searchUrl] {
+    m_reader.start([promise, index, bytes = site::slotBytes(index, result), url = m_searchUrl] {
         promise->addResult(site::readSlotAnswer(index, bytes, url));
         promise->finish();
     });

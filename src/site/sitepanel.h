@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/transferslot.h"
 #include "site/history.h"
 #include "ui/toolhost.h"
 
@@ -61,7 +62,7 @@ private:
     void buildUi();
     QFrame* buildRankBox(int index, int x);
     QFrame* buildTable(int table, int y);
-    void onStateChanged(int index, int state);
+    void onTransferFinished(const net::TransferResult& result);
     void showAnswer(const site::SlotAnswer& answer);
     void showChange(QLabel* label, const QString& value, const QString& key, bool lowerIsBetter);
     void pageRankStep();

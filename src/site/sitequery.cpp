@@ -52,12 +52,10 @@ const FigureInfo* figureInfo(const QString& key) {
     return nullptr;
 }
 
-QList<QByteArray> slotBytes(int slot, net::TransferSlot* transfer) {
-    if (!transfer) return {};
+QList<QByteArray> slotBytes(int slot, const net::TransferResult& result) {
     const SiteSlot* entry = siteSlot(slot);
-    if (entry && entry->decoding == Decoding::Utf8FirstChunk)
-        return {net::collectOneChunk(transfer)};
-    return transfer->unreadPieces();
+    if (entry && entry->decoding == Decoding::Utf8FirstChunk) return {result.head(FirstChunkBytes)};
+    return result.pieces;
 }
 
 QString decodeSlotBytes(int slot, const QList<QByteArray>& bytes) {
@@ -156,7 +154,7 @@ PageRankShown pageRankShown(const PageRankClient::Answer& answer) {
 SiteQuery::SiteQuery(net::SlotGroup* transfers, PageRankClient* pageRank, const QString& configPath,
                      QObject* parent)
     : QObject(parent), m_slots(transfers), m_pageRank(pageRank), m_configPath(configPath) {
-    connect(m_slots, &net::SlotGroup::stateChanged, this, &SiteQuery::onStateChanged);
+    connect(m_slots, &net::SlotGroup::finished, this, &SiteQuery::onTransferFinished);
 }
 
 SiteQuery::~SiteQuery() = default;
@@ -230,23 +228,20 @@ void SiteQuery::pageRankStep() {
     requestDone();
 }
 
-void SiteQuery::onStateChanged(int index, int state) {
+void SiteQuery::onTransferFinished(const net::TransferResult& result) {
+    const int index = result.index;
     if (index < FirstSiteSlot || index > LastSiteSlot || m_results.isEmpty()) return;
-    net::TransferSlot* slot = m_slots->at(index);
-    if (!slot) return;
     const FigureInfo* first = nullptr;
     for (const FigureInfo& f : figureTable())
         if (f.slot == index) first = &f;
     if (!first || resultFor(first).settled) return;
-    if (state == net::StateError ||
-        (state == net::StateCompleted && m_httpErrorsFail && !net::isSuccess(slot->httpStatus()))) {
+    if (!result.answered() || (m_httpErrorsFail && !net::isSuccess(result.status))) {
         for (const FigureInfo& f : figureTable())
             if (f.slot == index) fail(&f);
         requestDone();
         return;
     }
-    if (state != net::StateCompleted) return;
-    const SlotAnswer answer = readSlotAnswer(index, slotBytes(index, slot), m_searchUrl);
+    const SlotAnswer answer = readSlotAnswer(index, slotBytes(index, result), m_searchUrl);
     for (const SlotFigure& f : answer.figures)
         settle(f);
     if (answer.snapshot.found) m_snapshot = answer.snapshot;

@@ -11,7 +11,7 @@
 
 namespace net {
 class SlotGroup;
-class TransferSlot;
+struct TransferResult;
 } // namespace net
 
 // A site query without a window: which figure each answer gives, how the
@@ -38,9 +38,12 @@ const QVector<FigureInfo>& figureTable();
 // The figure of a history key; null for any other key.
 const FigureInfo* figureInfo(const QString& key);
 
-// The bytes of a completed site slot that its slot table entry reads: the
+// What a slot table entry marked "first chunk" reads of its body.
+constexpr qsizetype FirstChunkBytes = 16 * 1024;
+
+// The bytes of a site slot's answer that its slot table entry reads: the
 // whole body, or only its first chunk; in the pieces they came in.
-QList<QByteArray> slotBytes(int slot, net::TransferSlot* transfer);
+QList<QByteArray> slotBytes(int slot, const net::TransferResult& result);
 // Those bytes decoded as the entry says.
 QString decodeSlotBytes(int slot, const QList<QByteArray>& bytes);
 
@@ -128,7 +131,7 @@ signals:
     void finished();
 
 private:
-    void onStateChanged(int index, int state);
+    void onTransferFinished(const net::TransferResult& result);
     void settle(const SlotFigure& figure);
     void fail(const FigureInfo* info);
     void requestDone();

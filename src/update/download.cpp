@@ -2,11 +2,9 @@
 
 #include "net/transferslot.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 #include <cstdlib>
 
@@ -32,30 +30,16 @@ qint64 piecePercentCut(qint64 n, qint64 length) {
     return n * PieceSize * 100 / length;
 }
 
-bool receiveInPieces(net::TransferSlot* slot, QFile& file,
-                     const std::function<void(qint64 n)>& progress) {
-    QPointer<net::TransferSlot> guard(slot);
-    if (!guard) return false;
-    const quint64 generation = slot->generation();
+void writeInPieces(const net::TransferResult& result, QFile& file,
+                   const std::function<void(qint64 n)>& progress) {
+    const QByteArray body = result.body();
     qint64 n = 0;
-    QByteArray pending;
-    for (;;) {
-        if (pending.size() < PieceSize) {
-            const QByteArray more = slot->getChunkBytes();
-            pending += more;
-            if (!more.isEmpty() && pending.size() < PieceSize) continue;
-        }
-        const QByteArray piece = pending.left(PieceSize);
-        pending.remove(0, piece.size());
-        if (piece.size() < 2) {
-            file.write(piece);
-            return true;
-        }
-        QCoreApplication::processEvents();
-        if (!guard || guard->generation() != generation) return false;
-        file.write(piece);
-        ++n;
-        progress(n);
+    for (qsizetype at = 0; at < body.size(); at += PieceSize) {
+        const QByteArrayView piece =
+            QByteArrayView(body).sliced(at, qMin<qsizetype>(PieceSize, body.size() - at));
+        file.write(piece.data(), piece.size());
+        if (piece.size() < 2) return;
+        progress(++n);
     }
 }
 

@@ -6,7 +6,8 @@
 class QFile;
 namespace net {
 class TransferSlot;
-}
+struct TransferResult;
+} // namespace net
 
 namespace update {
 
@@ -32,13 +33,11 @@ double piecePercent(qint64 n, qint64 length);
 // The same cut to a whole number.
 qint64 piecePercentCut(qint64 n, qint64 length);
 
-// Writes the completed body of slot into file piece by piece, letting the
-// event loop run before each piece. progress(n) follows every piece of two
-// bytes or more (n pieces so far); a shorter last piece is written
-// without a report. Returns false, writing no more, when the slot was
-// cancelled, reissued or deleted while the event loop ran.
-bool receiveInPieces(net::TransferSlot* slot, QFile& file,
-                     const std::function<void(qint64 n)>& progress);
+// Writes the body of an answer into file piece by piece (PieceSize bytes).
+// progress(n) follows every piece of two bytes or more (n pieces so far); a
+// shorter last piece is written without a report.
+void writeInPieces(const net::TransferResult& result, QFile& file,
+                   const std::function<void(qint64 n)>& progress);
 
 // Removes whatever is at path (a file, or a link someone left there) so that
 // a download starts on a fresh file. False when something stays, and for a

@@ -122,8 +122,13 @@ RuntimeDownloadWindow::RuntimeDownloadWindow(ToolHost* host, bool is64Bit, QWidg
 
     connect(m_downButton, &QPushButton::clicked, this, &RuntimeDownloadWindow::downDotNet);
     connect(m_cancelButton, &QPushButton::clicked, this, &RuntimeDownloadWindow::reject);
-    connect(m_slots, &net::SlotGroup::stateChanged, this,
-            &RuntimeDownloadWindow::onSlotStateChanged);
+    connect(m_slots, &net::SlotGroup::finished, this, &RuntimeDownloadWindow::onTransferFinished);
+    // The bar fills while the package arrives.
+    connect(m_slots, &net::SlotGroup::received, this,
+            [this](int index, qint64 bytes, qint64 total) {
+                if (index == DownloadSlot && !m_fetchingSignature && total > 0)
+                    showProgress(bytes / update::PieceSize, total);
+            });
 
     // Load: the detected platform preselects its package.
     m_detected->setText(is64Bit ? QStringLiteral("64位") : QStringLiteral("32位"));
@@ -192,26 +197,26 @@ void RuntimeDownloadWindow::downDotNet() {
     }
 }
 
-void RuntimeDownloadWindow::onSlotStateChanged(int index, int state) {
-    if (index != DownloadSlot) return;
+void RuntimeDownloadWindow::onTransferFinished(const net::TransferResult& result) {
+    if (result.index != DownloadSlot) return;
     if (m_fetchingSignature) {
         m_fetchingSignature = false;
         // No signature, no installation.
-        if (state == net::StateCompleted)
-            signatureStep();
-        else if (state == net::StateError)
+        if (result.answered())
+            signatureStep(result);
+        else
             reportFailure();
         return;
     }
-    if (state != net::StateCompleted) return;
-    downloadStep();
+    if (!result.answered()) return;
+    downloadStep(result);
 }
 
-void RuntimeDownloadWindow::downloadStep() {
+void RuntimeDownloadWindow::downloadStep(const net::TransferResult& result) {
     net::TransferSlot* slot = downloadSlot();
     if (!slot) return;
     const qint64 length =
-        update::announcedLength(slot->responseHeader(QStringLiteral("Content-Length")));
+        update::announcedLength(QString::fromLatin1(result.header("Content-Length")));
     if (length <= 0) return;
 
     QPointer<RuntimeDownloadWindow> self(this);
@@ -219,24 +224,10 @@ void RuntimeDownloadWindow::downloadStep() {
     m_downloadDir = update::makeDownloadDir(paths::tempDir());
     const QString path = packageFile();
     QFile file(path);
-    bool whole = true;
     const bool written = !path.isEmpty() && update::createPrivateFile(file);
     if (written) {
-        whole = update::receiveInPieces(slot, file, [this, length](qint64 n) {
-            const double p = update::piecePercent(n, length);
-            m_progress->setCaption(QStringLiteral("已完成：") +
-                                   QString::number(update::piecePercentCut(n, length)) +
-                                   QStringLiteral("%"));
-            m_progress->setValue(qRound(p));
-        });
+        update::writeInPieces(result, file, [this, length](qint64 n) { showProgress(n, length); });
         file.close();
-    }
-    // Cancelled (or closed) meanwhile: nothing more happens.
-    if (!self) return;
-    if (m_canceled || !whole) {
-        m_canceled = false;
-        discardDownload();
-        return;
     }
 
     if (written && QFileInfo(path).size() == length) {
@@ -260,14 +251,18 @@ void RuntimeDownloadWindow::downloadStep() {
                                     "本工具下方有作者联系方式，在此表示感谢。"));
 }
 
-void RuntimeDownloadWindow::signatureStep() {
-    net::TransferSlot* slot = downloadSlot();
-    if (!slot) return;
-    const int status = slot->httpStatus();
-    const QByteArray signatureFile = net::collectBytes(slot, false);
+void RuntimeDownloadWindow::showProgress(qint64 pieces, qint64 length) {
+    m_progress->setCaption(QStringLiteral("已完成：") +
+                           QString::number(update::piecePercentCut(pieces, length)) +
+                           QStringLiteral("%"));
+    m_progress->setValue(qRound(update::piecePercent(pieces, length)));
+}
+
+void RuntimeDownloadWindow::signatureStep(const net::TransferResult& result) {
+    const QByteArray signatureFile = result.body();
     // Checked as the package lies on disk in its own directory, right before
     // that very file is run.
-    m_verified = status >= 200 && status < 300 &&
+    m_verified = net::isSuccess(result.status) &&
                  update::verifyDownload(packageFile(), update::runtimePackage(m_dotnetBit).fileName,
                                         signatureFile, m_publicKey);
     if (!m_verified) {

@@ -12,6 +12,7 @@ class ToolHost;
 namespace net {
 class SlotGroup;
 class TransferSlot;
+struct TransferResult;
 } // namespace net
 namespace update {
 class ProcessRunner;
@@ -61,9 +62,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void onSlotStateChanged(int index, int state);
-    void downloadStep();
-    void signatureStep();
+    void onTransferFinished(const net::TransferResult& result);
+    void downloadStep(const net::TransferResult& result);
+    void signatureStep(const net::TransferResult& result);
+    // "已完成：n%" after so many pieces of the package.
+    void showProgress(qint64 pieces, qint64 length);
     void reportFailure();
     void discardDownload();
     net::TransferSlot* downloadSlot() const;

@@ -23,7 +23,7 @@ Updater::Updater(net::TransferSlot* slot, QObject* parent)
     : QObject(parent), m_slot(slot), m_running(runningVersion()), m_publicKey(releasePublicKey()),
       m_runner(ProcessRunner::system()), m_ownExecutable(QCoreApplication::applicationFilePath()),
       m_maxDownloadBytes(MaxDownloadBytes) {
-    connect(m_slot, &net::TransferSlot::stateChanged, this, &Updater::onStateChanged);
+    connect(m_slot, &net::TransferSlot::finished, this, &Updater::onTransferFinished);
 }
 
 Updater::~Updater() {
@@ -58,8 +58,25 @@ void Updater::checkForUpdate() {
         setStatus(unconfiguredText());
         return;
     }
-    m_slot->setTag(VersionPhase);
-    m_slot->issue(serverBase() + versionPath());
+    startPhase(Phase::Version, serverBase() + versionPath());
+}
+
+QString Updater::phaseTag(Phase phase) {
+    switch (phase) {
+    case Phase::Version:
+        return QStringLiteral("1");
+    case Phase::Download:
+        return QStringLiteral("5");
+    case Phase::Signature:
+        break;
+    }
+    return QStringLiteral("6");
+}
+
+void Updater::startPhase(Phase phase, const QString& url) {
+    m_phase = phase;
+    m_slot->setTag(phaseTag(phase));
+    m_slot->issue(url);
 }
 
 void Updater::setStatus(const QString& text) {
@@ -67,32 +84,30 @@ void Updater::setStatus(const QString& text) {
     emit statusChanged(text);
 }
 
-void Updater::onStateChanged(int, int state) {
-    const QString phase = m_slot->tag();
-    if (state == net::StateCompleted) {
-        if (phase == VersionPhase)
-            onVersion();
-        else if (phase == SignaturePhase)
-            onSignature();
-        else
-            onDownload();
+void Updater::onTransferFinished(const net::TransferResult& result) {
+    if (result.answered()) {
+        switch (m_phase) {
+        case Phase::Version:
+            onVersion(result);
+            return;
+        case Phase::Download:
+            onDownload(result);
+            return;
+        case Phase::Signature:
+            onSignature(result);
+            return;
+        }
         return;
     }
     // Without an answer the version check stays silent. A download or its
     // signature that fails (refused, cut short, over its size, timed out)
     // ends the update with the box.
-    if (state == net::StateError && phase != VersionPhase) refuse();
+    if (m_phase != Phase::Version) refuse();
 }
 
-bool Updater::answered() const {
-    // An error page is no release.
-    const int status = m_slot->httpStatus();
-    return status >= 200 && status < 300;
-}
-
-void Updater::onVersion() {
+void Updater::onVersion(const net::TransferResult& result) {
     setStatus(QStringLiteral("连接成功，获取版本..."));
-    const QString v = net::collectText(m_slot);
+    const QString v = result.gbkText();
     switch (compareVersion(v, m_running)) {
     case VersionOutcome::Unreachable:
         setStatus(QStringLiteral("无法连接到升级服务器。"));
@@ -110,18 +125,18 @@ void Updater::onVersion() {
     }
     m_announcedVersion = v.trimmed();
     setStatus(QStringLiteral("发现新版本，准备更新..."));
-    m_slot->setTag(DownloadPhase);
     prepareForDownload(m_slot);
     m_slot->setMaxBodyBytes(m_maxDownloadBytes);
-    m_slot->issue(serverBase() + downloadPath());
+    startPhase(Phase::Download, serverBase() + downloadPath());
 }
 
-void Updater::onDownload() {
-    if (!answered()) {
+void Updater::onDownload(const net::TransferResult& result) {
+    // An error page is no release.
+    if (!net::isSuccess(result.status)) {
         refuse();
         return;
     }
-    const qint64 length = announcedLength(m_slot->responseHeader(QStringLiteral("Content-Length")));
+    const qint64 length = announcedLength(QString::fromLatin1(result.header("Content-Length")));
     if (length <= 0) return;
 
     discardDownload();
@@ -137,34 +152,28 @@ void Updater::onDownload() {
         return;
     }
     setStatus(QStringLiteral("开始下载，文件大小：") + QString::number(length));
-    const bool whole = receiveInPieces(m_slot, file, [this, length](qint64 n) {
+    writeInPieces(result, file, [this, length](qint64 n) {
         setStatus(QStringLiteral("  正在下载，已完成：") +
                   QString::number(piecePercentCut(n, length)) + QStringLiteral("%"));
     });
     file.close();
-    // Left by the unload of the window: the program is going away.
-    if (!whole) {
-        discardDownload();
-        return;
-    }
     if (file.error() != QFileDevice::NoError || QFileInfo(m_target).size() != length) {
         refuse();
         return;
     }
     // Nothing downloaded is run unchecked: its signature comes next, a small
     // file fetched under the usual deadline.
-    m_slot->setTag(SignaturePhase);
     m_slot->setDeadlineMs(net::TransferSlot::DefaultDeadlineMs);
     m_slot->setMaxBodyBytes(MaxSignatureFileBytes);
-    m_slot->issue(serverBase() + signaturePath());
+    startPhase(Phase::Signature, serverBase() + signaturePath());
 }
 
-void Updater::onSignature() {
-    if (!answered()) {
+void Updater::onSignature(const net::TransferResult& result) {
+    if (!net::isSuccess(result.status)) {
         refuse();
         return;
     }
-    const QByteArray signatureFile = net::collectBytes(m_slot, false);
+    const QByteArray signatureFile = result.body();
     // The file in this download's own directory is checked as it lies on
     // disk, and that file is what starts.
     const std::optional<ReleaseManifest> release =

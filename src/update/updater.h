@@ -6,7 +6,8 @@
 
 namespace net {
 class TransferSlot;
-}
+struct TransferResult;
+} // namespace net
 
 namespace update {
 
@@ -25,10 +26,10 @@ class ProcessRunner;
 class Updater : public QObject {
     Q_OBJECT
 public:
-    // Tags of the slot while a phase runs.
-    static inline const QString VersionPhase = QStringLiteral("1");
-    static inline const QString DownloadPhase = QStringLiteral("5");
-    static inline const QString SignaturePhase = QStringLiteral("6");
+    // What the update slot is asked for; the slot carries the phase's tag
+    // ("1", "5", "6") while it runs.
+    enum class Phase { Version, Download, Signature };
+    static QString phaseTag(Phase phase);
 
     explicit Updater(net::TransferSlot* slot, QObject* parent = nullptr);
     // A download not handed over goes with the program.
@@ -70,13 +71,13 @@ signals:
     void statusChanged(const QString& text);
 
 private:
-    void onStateChanged(int index, int state);
-    void onVersion();
-    void onDownload();
-    void onSignature();
+    void onTransferFinished(const net::TransferResult& result);
+    void onVersion(const net::TransferResult& result);
+    void onDownload(const net::TransferResult& result);
+    void onSignature(const net::TransferResult& result);
+    void startPhase(Phase phase, const QString& url);
     // An executable under /usr or /opt belongs to the system's package manager.
     bool isPackageManaged() const;
-    bool answered() const;
     void refuse();
     void discardDownload();
     void setStatus(const QString& text);
@@ -92,6 +93,7 @@ private:
     QString m_downloadDir;
     QString m_target;
     bool m_handedOver = false;
+    Phase m_phase = Phase::Version;
 };
 
 } // namespace update

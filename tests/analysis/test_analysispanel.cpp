@@ -266,13 +266,13 @@ private slots:
         m_panel->metaCheck()->setChecked(false);
         m_panel->whoisCheck()->setChecked(true);
         m_panel->frontPageKeywordEdit()->setText(QStringLiteral("  请输入关键词 "));
-        QSignalSpy done(slot(20), &net::TransferSlot::stateChanged);
+        QSignalSpy done(slot(20), &net::TransferSlot::finished);
         m_panel->runQuery();
         // Neither the whois (no dot) nor the front page (placeholder) asked.
         QVERIFY(!slot(21)->isBusy());
         QVERIFY(!slot(22)->isBusy());
         QVERIFY(done.wait(5000));
-        QCOMPARE(done.first().at(1).toInt(), net::StateCompleted);
+        QVERIFY(done.first().at(0).value<net::TransferResult>().answered());
         QCOMPARE(m_proxy->requestCount(), 1);
         QCOMPARE(m_proxy->requests()[0].host, QStringLiteral("intranet"));
         QCOMPARE(report(), QString());
@@ -353,19 +353,22 @@ private slots:
         QCOMPARE(m_proxy->requestCount(), 1);
     }
 
-    // A reply that completes while an earlier one is still being collected
-    // waits for it: the earlier reply's blocks come first.
-    void laterReplyWaitsForEarlierOne() {
+    // Answers add their blocks in the order they arrive: the page's, then a
+    // front-page answer right behind it.
+    void blocksInTheOrderAnswersArrive() {
         delete m_panel;
         m_panel = nullptr;
-        // Connected before the panel, so this runs first on the page's
-        // completion and the front-page completion lands inside the page's
-        // collection.
-        connect(&m_host->siteSlotGroup, &net::SlotGroup::stateChanged, this,
-                [this](int index, int state) {
-                    if (index != 20 || state != net::StateCompleted) return;
+        connect(&m_host->siteSlotGroup, &net::SlotGroup::finished, this,
+                [this](const net::TransferResult& r) {
+                    if (r.index != 20 || !r.answered()) return;
                     QMetaObject::invokeMethod(
-                        slot(22), [this] { emit slot(22)->stateChanged(22, net::StateCompleted); },
+                        slot(22),
+                        [this] {
+                            net::TransferResult front;
+                            front.index = 22;
+                            front.outcome = net::Outcome::Answered;
+                            emit slot(22)->finished(front);
+                        },
                         Qt::QueuedConnection);
                 });
         m_panel = new AnalysisPanel(m_host, &m_host->window);
@@ -375,20 +378,20 @@ private slots:
         m_panel->frontPageCheck()->setChecked(false);
         m_panel->frontPageKeywordEdit()->setText(QStringLiteral("k"));
         m_panel->runQuery();
-        // The front-page slot was never asked, so its body is empty.
+        // The front-page answer stood in for here has an empty body.
         const QString front = blockOf(QStringLiteral("关键词 k 在百度的收录结果首页出现  ^_^"));
         QTRY_COMPARE(report(), DensityBlock + MetaBlock + front);
     }
 
-    // A new query while the page is still being collected: the half-read
-    // page is not judged, the new answer is.
-    void newQueryDuringCollection() {
+    // A new query right after an answer: the box shows the new query's
+    // answer alone.
+    void newQueryRightAfterAnAnswer() {
         delete m_panel;
         m_panel = nullptr;
         bool again = true;
-        connect(&m_host->siteSlotGroup, &net::SlotGroup::stateChanged, this,
-                [this, &again](int index, int state) {
-                    if (index != 20 || state != net::StateCompleted || !again) return;
+        connect(&m_host->siteSlotGroup, &net::SlotGroup::finished, this,
+                [this, &again](const net::TransferResult& r) {
+                    if (r.index != 20 || !r.answered() || !again) return;
                     again = false;
                     QMetaObject::invokeMethod(m_panel, &AnalysisPanel::runQuery,
                                               Qt::QueuedConnection);

@@ -230,8 +230,13 @@ private slots:
         m_proxy->routePrefix(IpHost, "/ips.asp", Reply::stall());
         lookUp(QStringLiteral("8.8.8.8"));
         QVERIFY(m_proxy->waitForRequests(1));
-        emit m_host->siteSlots()->stateChanged(17, net::StateError);
-        emit m_host->siteSlots()->stateChanged(19, net::StateCompleted);
+        net::TransferResult other;
+        other.index = 17;
+        emit m_host->siteSlots()->finished(other);
+        other.index = 19;
+        other.outcome = net::Outcome::Answered;
+        other.pieces = {QByteArray("<html>8.8.8.8 美国</html>")};
+        emit m_host->siteSlots()->finished(other);
         QVERIFY(!input()->isEnabled());
         QVERIFY(result()->toPlainText().isEmpty());
         m_host->siteSlots()->at(LookupPanel::SlotIndex)->cancel();

@@ -11,11 +11,19 @@
 
 #include <zlib.h>
 
-using net::StateCompleted;
-using net::StateError;
+using net::TransferResult;
 using net::TransferSlot;
 
 namespace {
+
+// How a transfer ended, as the tables below state it: with its answer, or
+// without one.
+constexpr int StateError = 11;
+constexpr int StateCompleted = 12;
+
+TransferResult lastResult(const QSignalSpy& spy) {
+    return spy.last().at(0).value<TransferResult>();
+}
 
 constexpr int Runs = 20;
 
@@ -62,12 +70,13 @@ struct Outcome {
 
 // One request on a fresh slot; the state it ends in and the body it left.
 Outcome fetch(TransferSlot& slot, const QString& url, int waitMs = 10000) {
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     if (!slot.issue(url)) return {};
     if (!spy.wait(waitMs)) return {};
     Outcome o;
-    o.state = spy[0][1].toInt();
-    o.body = net::collectBytes(&slot, false);
+    const TransferResult r = lastResult(spy);
+    o.state = r.answered() ? StateCompleted : StateError;
+    o.body = r.body();
     return o;
 }
 
@@ -268,13 +277,13 @@ void TestHostileServer::trickleEndsAtDeadline() {
     QCOMPARE(slot.deadlineMs(), TransferSlot::DefaultDeadlineMs);
     slot.setTimeoutMs(1000);
     slot.setDeadlineMs(1500);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     QVERIFY(slot.issue("http://www.example.com/slow"));
     QVERIFY(!spy.wait(1000)); // still trickling past the silence time-out
     QVERIFY(spy.wait(5000));
     QCOMPARE(spy.size(), 1);
-    QCOMPARE(spy[0][1].toInt(), StateError);
-    QCOMPARE(net::collectBytes(&slot), QByteArray());
+    QCOMPARE(lastResult(spy).outcome, net::Outcome::TimedOut);
+    QCOMPARE(lastResult(spy).body(), QByteArray());
     QVERIFY(!spy.wait(200));
 }
 

@@ -13,14 +13,19 @@
 
 #include <memory>
 
-using net::StateCompleted;
-using net::StateError;
+using net::Outcome;
+using net::TransferResult;
 using net::TransferSlot;
 using Reply = FixtureProxy::Reply;
 
 Q_DECLARE_METATYPE(FixtureProxy::Reply)
 
 namespace {
+
+// The result the last event of a spy on finished() carried.
+TransferResult lastResult(const QSignalSpy& spy) {
+    return spy.last().at(0).value<TransferResult>();
+}
 
 // About 100 KB of mixed ASCII and GBK double-byte text. The leading "a" puts a
 // lead byte on the last byte of the first reader chunk, so that character is
@@ -74,8 +79,8 @@ private slots:
     void redirectIsFollowed_data();
     void redirectIsFollowed();
     void redirectLoopFails();
-    void collectionStopsWhenSlotGoes_data();
-    void collectionStopsWhenSlotGoes();
+    void handlerMayEndItsSlot_data();
+    void handlerMayEndItsSlot();
     void sixteenAtOnce();
     void hostsKeepConnectionsAndShareCookies();
     void slotGroup();
@@ -108,53 +113,40 @@ void TestTransferSlot::cleanup() {
 void TestTransferSlot::bodyArrivingInPieces_data() {
     QTest::addColumn<QString>("reader");
     QTest::newRow("bytes") << "bytes";
-    QTest::newRow("bytes, no yield") << "bytesNoYield";
     QTest::newRow("gbk text") << "text";
-    QTest::newRow("pieces, then bytes") << "pieces";
-    // Pieces larger than a chunk: the first chunks are cut from the first
-    // piece, the rest from the joined body.
-    QTest::newRow("chunks of large pieces") << "chunks";
+    QTest::newRow("pieces") << "pieces";
+    // Pieces larger than the head asked for: cut from the first piece.
+    QTest::newRow("head of large pieces") << "head";
 }
 
 void TestTransferSlot::bodyArrivingInPieces() {
     QFETCH(QString, reader);
     const QByteArray body = bigGbkBody();
-    QVERIFY(uchar(body[TransferSlot::ChunkSize - 1]) >= 0x81); // split character
     proxy->route("www.baidu.com", "/big",
-                 reader == "chunks" ? Reply::inPieces(body, 40000, 20)
-                                    : Reply::inPieces(body, 1000, 1));
+                 reader == "head" ? Reply::inPieces(body, 40000, 20)
+                                  : Reply::inPieces(body, 1000, 1));
 
     TransferSlot slot(3);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     QVERIFY(slot.issue("http://www.baidu.com/big"));
     QVERIFY(spy.wait(10000));
     QCOMPARE(spy.size(), 1);
-    QCOMPARE(spy[0][0].toInt(), 3);
-    QCOMPARE(spy[0][1].toInt(), StateCompleted);
+    QCOMPARE(lastResult(spy).outcome, Outcome::Answered);
 
+    const TransferResult r = lastResult(spy);
+    QCOMPARE(r.index, 3);
+    QCOMPARE(r.size(), body.size());
     if (reader == "bytes")
-        QCOMPARE(net::collectBytes(&slot), body);
-    else if (reader == "chunks") {
-        QByteArray read;
-        for (QByteArray chunk = slot.getChunkBytes(); !chunk.isEmpty();
-             chunk = slot.getChunkBytes()) {
-            QVERIFY(chunk.size() <= TransferSlot::ChunkSize);
-            read += chunk;
-        }
-        QCOMPARE(read, body);
-    } else if (reader == "bytesNoYield")
-        QCOMPARE(net::collectBytes(&slot, false), body);
+        QCOMPARE(r.body(), body);
+    else if (reader == "head")
+        QCOMPARE(r.head(16 * 1024), body.left(16 * 1024));
     else if (reader == "pieces") {
-        // The body as the stack handed it over, not joined; reading them
-        // moves nothing, so the chunk readers still get the whole body.
-        const QList<QByteArray> pieces = slot.unreadPieces();
-        QVERIFY(pieces.size() > 1);
-        QCOMPARE(pieces.join(), body);
-        QCOMPARE(gbk::decode(pieces), gbk::decode(body));
-        QCOMPARE(net::collectBytes(&slot), body);
-        QCOMPARE(slot.unreadPieces(), QList<QByteArray>());
+        // The body as the stack handed it over, not joined.
+        QVERIFY(r.pieces.size() > 1);
+        QCOMPARE(r.pieces.join(), body);
+        QCOMPARE(gbk::decode(r.pieces), gbk::decode(body));
     } else
-        QCOMPARE(net::collectText(&slot), gbk::decode(body));
+        QCOMPARE(r.gbkText(), gbk::decode(body));
 }
 
 void TestTransferSlot::anyStatusCompletes_data() {
@@ -172,18 +164,18 @@ void TestTransferSlot::anyStatusCompletes() {
     proxy->route("www.sogou.com", "/page", Reply::withStatus(status, body));
 
     TransferSlot slot(5);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     QVERIFY(slot.issue("http://www.sogou.com/page", "Get"));
     QVERIFY(spy.wait(5000));
-    QCOMPARE(spy[0][1].toInt(), StateCompleted);
-    QCOMPARE(slot.httpStatus(), status);
+    QCOMPARE(lastResult(spy).outcome, Outcome::Answered);
+    QCOMPARE(lastResult(spy).status, status);
     QCOMPARE(slot.isBusy(), false);
     // The one header the program reads, by name, case ignored.
-    const QString length = QString::number(body.size());
-    QCOMPARE(slot.responseHeader("Content-length"), length);
-    QCOMPARE(slot.responseHeader("CONTENT-LENGTH"), length);
-    QCOMPARE(slot.responseHeader("X-Not-There"), QString());
-    QCOMPARE(net::collectText(&slot), gbk::decode(body));
+    const QByteArray length = QByteArray::number(body.size());
+    QCOMPARE(lastResult(spy).header("Content-length"), length);
+    QCOMPARE(lastResult(spy).header("CONTENT-LENGTH"), length);
+    QCOMPARE(lastResult(spy).header("X-Not-There"), QByteArray());
+    QCOMPARE(lastResult(spy).gbkText(), gbk::decode(body));
 }
 
 void TestTransferSlot::transportFailuresEndInError_data() {
@@ -219,16 +211,18 @@ void TestTransferSlot::transportFailuresEndInError() {
     TransferSlot slot(5);
     QCOMPARE(slot.timeoutMs(), 60000); // the default
     slot.setTimeoutMs(failure.startsWith("stall") ? 300 : 5000);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     QVERIFY(slot.issue("http://www.soso.com/q"));
     QVERIFY(spy.wait(8000));
     QCOMPARE(spy.size(), 1);
-    QCOMPARE(spy[0][1].toInt(), StateError);
+    QVERIFY(!lastResult(spy).answered());
     QVERIFY(!slot.isBusy());
-    // State 11 leaves nothing to read.
-    QCOMPARE(net::collectText(&slot), QString());
-    QCOMPARE(net::collectBytes(&slot), QByteArray());
-    QCOMPARE(net::collectOneChunk(&slot), QByteArray());
+    // A failure carries no body, and says why.
+    const TransferResult r = lastResult(spy);
+    QCOMPARE(r.pieces, QList<QByteArray>());
+    QCOMPARE(r.outcome, failure.startsWith("stall") ? Outcome::TimedOut
+                        : failure == "truncate"     ? Outcome::CutShort
+                                                    : Outcome::NoAnswer);
     // And no second event turns up later.
     QVERIFY(!spy.wait(300));
     if (failure != "refused") QVERIFY(proxy->requestCount() >= 1);
@@ -240,38 +234,38 @@ void TestTransferSlot::timeoutCountsFromLastData() {
                  Reply::inPieces(QByteArray(1200, 'z'), 100, 100));
     TransferSlot slot(17);
     slot.setTimeoutMs(500);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     QVERIFY(slot.issue("http://download.microsoft.com/big.exe"));
     QVERIFY(spy.wait(5000));
-    QCOMPARE(spy[0][1].toInt(), StateCompleted);
-    QCOMPARE(net::collectBytes(&slot), QByteArray(1200, 'z'));
+    QCOMPARE(lastResult(spy).outcome, Outcome::Answered);
+    QCOMPARE(lastResult(spy).body(), QByteArray(1200, 'z'));
 }
 
 void TestTransferSlot::busySlotRefuses() {
     proxy->route("whois.webhosting.info", "/a.com", Reply::delayed(300, "first"));
     proxy->route("whois.webhosting.info", "/b.com", Reply::ok("second"));
     TransferSlot slot(21);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     QVERIFY(slot.issue("http://whois.webhosting.info/a.com"));
     QVERIFY(slot.isBusy());
     QVERIFY(!slot.issue("http://whois.webhosting.info/b.com"));
     QVERIFY(spy.wait(5000));
-    QCOMPARE(spy[0][1].toInt(), StateCompleted);
-    QCOMPARE(net::collectBytes(&slot), QByteArray("first"));
+    QCOMPARE(lastResult(spy).outcome, Outcome::Answered);
+    QCOMPARE(lastResult(spy).body(), QByteArray("first"));
     QCOMPARE(proxy->requestCount(), 1);
     QCOMPARE(proxy->requests()[0].pathAndQuery, QByteArray("/a.com"));
 
     // Idle again once completed.
     QVERIFY(slot.issue("http://whois.webhosting.info/b.com"));
     QVERIFY(spy.wait(5000));
-    QCOMPARE(net::collectBytes(&slot), QByteArray("second"));
+    QCOMPARE(lastResult(spy).body(), QByteArray("second"));
 }
 
 void TestTransferSlot::cancelReportsNothing() {
     proxy->route("cn.bing.com", "/search", Reply::delayed(200, "late"));
     TransferSlot slot(16);
     slot.setTag("http://cn.bing.com/detail");
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     QVERIFY(slot.issue("http://cn.bing.com/search"));
     QVERIFY(proxy->waitForRequests(1));
     slot.cancel();
@@ -285,7 +279,7 @@ void TestTransferSlot::cancelReportsNothing() {
     QVERIFY(slot.issue("http://cn.bing.com/search"));
     QVERIFY(spy.wait(5000));
     QCOMPARE(spy.size(), 1);
-    QCOMPARE(net::collectBytes(&slot), QByteArray("now"));
+    QCOMPARE(lastResult(spy).body(), QByteArray("now"));
 }
 
 void TestTransferSlot::cancelWhileFinishing() {
@@ -296,10 +290,10 @@ void TestTransferSlot::cancelWhileFinishing() {
     for (int run = 0; run < 10; ++run) {
         TransferSlot a(12);
         TransferSlot b(13);
-        QSignalSpy spyA(&a, &TransferSlot::stateChanged);
-        QSignalSpy spyB(&b, &TransferSlot::stateChanged);
-        connect(&a, &TransferSlot::stateChanged, &b, [&] { b.cancel(); });
-        connect(&b, &TransferSlot::stateChanged, &a, [&] { a.cancel(); });
+        QSignalSpy spyA(&a, &TransferSlot::finished);
+        QSignalSpy spyB(&b, &TransferSlot::finished);
+        connect(&a, &TransferSlot::finished, &b, [&] { b.cancel(); });
+        connect(&b, &TransferSlot::finished, &a, [&] { a.cancel(); });
         QVERIFY(a.issue("http://www.youdao.com/"));
         QVERIFY(b.issue("http://www.youdao.com/"));
         QTRY_COMPARE(spyA.size() + spyB.size(), 1);
@@ -352,10 +346,10 @@ void TestTransferSlot::headerLinesReachServer() {
     proxy->routePrefix("www.chinamobile.com", "/", Reply::ok("ok"));
 
     TransferSlot slot(18);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     QVERIFY(slot.issue("http://www.chinamobile.com/q", method, body, block));
     QVERIFY(spy.wait(5000));
-    QCOMPARE(spy[0][1].toInt(), StateCompleted);
+    QCOMPARE(lastResult(spy).outcome, Outcome::Answered);
     QCOMPARE(proxy->requestCount(), 1);
     const FixtureProxy::Request req = proxy->requests()[0];
     QCOMPARE(req.method, method.toUpper().toLatin1());
@@ -409,11 +403,11 @@ void TestTransferSlot::urlOnTheWire() {
     QFETCH(QString, host);
     QFETCH(QByteArray, pathAndQuery);
     TransferSlot slot(1);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     QVERIFY(slot.issue(url));
     QVERIFY(spy.wait(5000));
-    QCOMPARE(spy[0][1].toInt(), StateCompleted); // the default 404
-    QCOMPARE(slot.httpStatus(), 404);
+    QCOMPARE(lastResult(spy).outcome, Outcome::Answered); // the default 404
+    QCOMPARE(lastResult(spy).status, 404);
     QCOMPARE(proxy->requestCount(), 1);
     QCOMPARE(proxy->requests()[0].host, host);
     QCOMPARE(proxy->requests()[0].pathAndQuery, pathAndQuery);
@@ -425,27 +419,22 @@ void TestTransferSlot::redirectIsFollowed_data() {
     QTest::addColumn<QByteArray>("location");
     QTest::addColumn<QByteArray>("secondMethod"); // empty: not followed
     QTest::addColumn<QByteArray>("secondBody");
-    QTest::addColumn<int>("state");
     QTest::addColumn<QByteArray>("collected");
 
     const QByteArray home("<html>home</html>");
-    QTest::newRow("bare host to www")
-        << "GET" << 301 << QByteArray("http://www.abc.com/") << QByteArray("GET") << QByteArray()
-        << StateCompleted << home;
-    QTest::newRow("relative location") << "GET" << 302 << QByteArray("/") << QByteArray("GET")
-                                       << QByteArray() << StateCompleted << home;
-    QTest::newRow("post 302 becomes get")
-        << "POST" << 302 << QByteArray("http://www.abc.com/") << QByteArray("GET") << QByteArray()
-        << StateCompleted << home;
-    QTest::newRow("post 307 stays post")
-        << "POST" << 307 << QByteArray("http://www.abc.com/") << QByteArray("POST")
-        << QByteArray("a=1") << StateCompleted << home;
+    QTest::newRow("bare host to www") << "GET" << 301 << QByteArray("http://www.abc.com/")
+                                      << QByteArray("GET") << QByteArray() << home;
+    QTest::newRow("relative location")
+        << "GET" << 302 << QByteArray("/") << QByteArray("GET") << QByteArray() << home;
+    QTest::newRow("post 302 becomes get") << "POST" << 302 << QByteArray("http://www.abc.com/")
+                                          << QByteArray("GET") << QByteArray() << home;
+    QTest::newRow("post 307 stays post") << "POST" << 307 << QByteArray("http://www.abc.com/")
+                                         << QByteArray("POST") << QByteArray("a=1") << home;
     QTest::newRow("no location: an answer like any other")
-        << "GET" << 302 << QByteArray() << QByteArray() << QByteArray() << StateCompleted
-        << QByteArray("moved");
+        << "GET" << 302 << QByteArray() << QByteArray() << QByteArray() << QByteArray("moved");
     QTest::newRow("other scheme not followed")
         << "GET" << 302 << QByteArray("ftp://www.abc.com/") << QByteArray() << QByteArray()
-        << StateCompleted << QByteArray("moved");
+        << QByteArray("moved");
 }
 
 void TestTransferSlot::redirectIsFollowed() {
@@ -454,7 +443,6 @@ void TestTransferSlot::redirectIsFollowed() {
     QFETCH(QByteArray, location);
     QFETCH(QByteArray, secondMethod);
     QFETCH(QByteArray, secondBody);
-    QFETCH(int, state);
     QFETCH(QByteArray, collected);
 
     Reply moved = Reply::withStatus(status, "moved");
@@ -465,14 +453,14 @@ void TestTransferSlot::redirectIsFollowed() {
     proxy->route(relative ? "abc.com" : "www.abc.com", "/", Reply::ok("<html>home</html>"));
 
     TransferSlot slot(19);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     const QString url = relative ? "abc.com/old" : "abc.com";
     QVERIFY(slot.issue(url, method, method == "POST" ? "a=1" : "", net::browserHeaders()));
     QVERIFY(spy.wait(5000));
     QVERIFY(!spy.wait(200)); // one event only
     QCOMPARE(spy.size(), 1);
-    QCOMPARE(spy[0][1].toInt(), state);
-    QCOMPARE(net::collectBytes(&slot), collected);
+    QCOMPARE(lastResult(spy).outcome, Outcome::Answered);
+    QCOMPARE(lastResult(spy).body(), collected);
 
     // Each hop went out exactly once, the second with the same header lines.
     QCOMPARE(proxy->requestCount(), secondMethod.isEmpty() ? 1 : 2);
@@ -489,76 +477,54 @@ void TestTransferSlot::redirectIsFollowed() {
 void TestTransferSlot::redirectLoopFails() {
     proxy->route("loop.abc.com", "/", Reply::redirect(302, "http://loop.abc.com/"));
     TransferSlot slot(19);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     QVERIFY(slot.issue("http://loop.abc.com/"));
     QVERIFY(spy.wait(10000));
-    QCOMPARE(spy[0][1].toInt(), StateError);
+    QCOMPARE(lastResult(spy).outcome, Outcome::TooManyRedirects);
     QCOMPARE(proxy->requestCount(), TransferSlot::MaxRedirects + 1);
     QVERIFY(!slot.isBusy());
 }
 
-void TestTransferSlot::collectionStopsWhenSlotGoes_data() {
+void TestTransferSlot::handlerMayEndItsSlot_data() {
     QTest::addColumn<QString>("what");
     QTest::newRow("cancelled") << "cancel";
     QTest::newRow("reissued") << "reissue";
     QTest::newRow("group recreated") << "recreate";
 }
 
-void TestTransferSlot::collectionStopsWhenSlotGoes() {
+// The answer is the handler's own: whatever it does to its slot meanwhile,
+// the body it holds stays whole, and the slot reports nothing more of it.
+void TestTransferSlot::handlerMayEndItsSlot() {
     QFETCH(QString, what);
     const QByteArray body = bigGbkBody();
     proxy->route("www.baidu.com", "/big", Reply::ok(body));
     proxy->route("www.baidu.com", "/next", Reply::stall());
 
     net::SlotGroup group("inetKeyWord", 1, 7);
-    QByteArray collected;
-    QString collectedText;
-    bool handled = false;
-    // Something that runs while the collector lets the event loop run.
-    auto interruptSoon = [&](TransferSlot* slot) {
-        QTimer::singleShot(0, this, [&, slot] {
-            if (what == "cancel")
-                slot->cancel();
-            else if (what == "reissue")
-                QVERIFY(slot->issue("http://www.baidu.com/next"));
-            else
-                group.recreate();
-        });
-    };
-    connect(&group, &net::SlotGroup::stateChanged, this, [&](int index, int state) {
-        if (state != StateCompleted) return;
-        TransferSlot* slot = group.at(index);
-        interruptSoon(slot);
-        collected = net::collectBytes(slot);
-        handled = true;
+    QList<TransferResult> results;
+    connect(&group, &net::SlotGroup::finished, this, [&](const TransferResult& r) {
+        TransferSlot* slot = group.at(r.index);
+        if (what == "cancel")
+            slot->cancel();
+        else if (what == "reissue")
+            QVERIFY(slot->issue("http://www.baidu.com/next"));
+        else
+            group.recreate();
+        results.append(r);
     });
     QVERIFY(group.at(2)->issue("http://www.baidu.com/big"));
-    QTRY_VERIFY_WITH_TIMEOUT(handled, 5000);
-    // Collection ended after the first chunk, with exactly what was read.
-    QCOMPARE(collected, body.left(TransferSlot::ChunkSize));
-
-    // The same for text.
-    handled = false;
-    disconnect(&group, nullptr, this, nullptr);
-    connect(&group, &net::SlotGroup::stateChanged, this, [&](int index, int state) {
-        if (state != StateCompleted) return;
-        TransferSlot* slot = group.at(index);
-        interruptSoon(slot);
-        collectedText = net::collectText(slot);
-        handled = true;
-    });
-    QVERIFY(group.at(3)->issue("http://www.baidu.com/big"));
-    QTRY_VERIFY_WITH_TIMEOUT(handled, 5000);
-    QVERIFY(!collectedText.isEmpty());
-    QVERIFY(gbk::decode(body).startsWith(collectedText));
-    QVERIFY(collectedText.size() < TransferSlot::ChunkSize);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 5000);
+    QCOMPARE(results[0].body(), body);
+    QCOMPARE(results[0].gbkText(), gbk::decode(body));
+    QTest::qWait(200);
+    QCOMPARE(results.size(), 1);
 }
 
 void TestTransferSlot::sixteenAtOnce() {
     net::SlotGroup group("Inet1", 1, 22);
     QMap<int, QByteArray> bodies;
-    connect(&group, &net::SlotGroup::stateChanged, this, [&](int index, int state) {
-        if (state == StateCompleted) bodies[index] = net::collectBytes(group.at(index));
+    connect(&group, &net::SlotGroup::finished, this, [&](const TransferResult& r) {
+        if (r.answered()) bodies[r.index] = r.body();
     });
     for (int i = 1; i <= 16; ++i) {
         const QString host = QStringLiteral("site%1.example.com").arg(i);
@@ -584,13 +550,13 @@ void TestTransferSlot::hostsKeepConnectionsAndShareCookies() {
                  Reply::ok("a").header("Set-Cookie", "visit=1; Domain=shared-cookie.cn; Path=/"));
     proxy->route("b.shared-cookie.cn", "/", Reply::ok("b"));
     TransferSlot slot(3);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
+    QSignalSpy spy(&slot, &TransferSlot::finished);
     for (const char* url : {"http://a.shared-cookie.cn/", "http://a.shared-cookie.cn/",
                             "http://b.shared-cookie.cn/"}) {
         spy.clear();
         QVERIFY(slot.issue(QString::fromLatin1(url)));
         QVERIFY(spy.wait(5000));
-        QCOMPARE(spy[0][1].toInt(), StateCompleted);
+        QCOMPARE(lastResult(spy).outcome, Outcome::Answered);
     }
     const QList<FixtureProxy::Request> sent = proxy->requests();
     QCOMPARE(sent.size(), 3);
@@ -611,11 +577,11 @@ void TestTransferSlot::slotGroup() {
 
     // A member's completion arrives as the group's, with the member's index.
     proxy->route("www.abc.com", "/", Reply::ok("x"));
-    QSignalSpy spy(&group, &net::SlotGroup::stateChanged);
+    QSignalSpy spy(&group, &net::SlotGroup::finished);
     QVERIFY(group.at(3)->issue("www.abc.com"));
     QVERIFY(spy.wait(5000));
-    QCOMPARE(spy[0][0].toInt(), 3);
-    QCOMPARE(spy[0][1].toInt(), StateCompleted);
+    QCOMPARE(lastResult(spy).index, 3);
+    QCOMPARE(lastResult(spy).outcome, Outcome::Answered);
 
     // Recreating abandons a running transfer without an event.
     proxy->route("www.abc.com", "/slow", Reply::delayed(200, "y"));
@@ -766,18 +732,15 @@ void TestTransferSlot::emptyBodyOnEveryReader() {
 
     proxy->route("www.ip138.com", "/", Reply::ok(""));
     TransferSlot slot(18);
-    QSignalSpy spy(&slot, &TransferSlot::stateChanged);
-    for (int reader = 0; reader < 3; ++reader) {
-        QVERIFY(slot.issue("http://www.ip138.com/"));
-        QVERIFY(spy.wait(5000));
-        QCOMPARE(spy.last()[1].toInt(), StateCompleted);
-        if (reader == 0)
-            QCOMPARE(net::collectText(&slot), QString());
-        else if (reader == 1)
-            QCOMPARE(net::collectBytes(&slot), QByteArray());
-        else
-            QCOMPARE(net::collectOneChunk(&slot), QByteArray());
-    }
+    QSignalSpy spy(&slot, &TransferSlot::finished);
+    QVERIFY(slot.issue("http://www.ip138.com/"));
+    QVERIFY(spy.wait(5000));
+    const TransferResult r = lastResult(spy);
+    QCOMPARE(r.outcome, Outcome::Answered);
+    QCOMPARE(r.size(), 0);
+    QCOMPARE(r.gbkText(), QString());
+    QCOMPARE(r.body(), QByteArray());
+    QCOMPARE(r.head(16), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestTransferSlot)

@@ -26,15 +26,16 @@ private slots:
 
         // Port 1 on loopback refuses the connection: a failed transfer, told
         // as one, through the stack that was just loaded.
-        QSignalSpy spy(&slot, &net::TransferSlot::stateChanged);
+        QSignalSpy spy(&slot, &net::TransferSlot::finished);
         QVERIFY(slot.issue(QStringLiteral("http://127.0.0.1:1/")));
         QVERIFY(slot.isBusy());
         QVERIFY(networkLoaded());
         QVERIFY(net::wire() != nullptr);
         QVERIFY(spy.wait(10000));
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy.at(0).at(0).toInt(), 3);
-        QCOMPARE(spy.at(0).at(1).toInt(), net::StateError);
+        const auto result = spy.at(0).at(0).value<net::TransferResult>();
+        QCOMPARE(result.index, 3);
+        QCOMPARE(result.outcome, net::Outcome::NoAnswer);
         QVERIFY(!slot.isBusy());
     }
 };

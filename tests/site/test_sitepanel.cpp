@@ -611,17 +611,21 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("other.cn"));
     }
 
-    // A service that cannot be reached at all (state 11) leaves what the query
+    // A service that cannot be reached at all leaves what the query
     // showed in its cells and records nothing; the other figures arrive, and
     // the next query shows the service's figures again.
     void unreachableService() {
         using R = FixtureProxy::Reply;
         m_proxy->routePrefix("www.baidu.com", "/s?wd=site", R::fail());
         m_proxy->routePrefix("data.alexa.com", "/data/", R::fail());
-        QSignalSpy states(siteSlots(), &net::SlotGroup::stateChanged);
+        QSignalSpy results(siteSlots(), &net::SlotGroup::finished);
         query(QStringLiteral("example.com"));
         auto failed = [&](int slot) {
-            return states.contains(QVariantList{slot, net::StateError});
+            for (const QVariantList& event : results) {
+                const auto r = event.at(0).value<net::TransferResult>();
+                if (r.index == slot && !r.answered()) return true;
+            }
+            return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(failed(4) && failed(1), 10000);
         QTRY_COMPARE(bar(4)->caption(), QStringLiteral("3210"));

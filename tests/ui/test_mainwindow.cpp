@@ -162,7 +162,7 @@ private slots:
         // A release key, so that the update check goes out whatever the build
         // was configured with; nothing is verified here.
         w.updater()->setPublicKey(QByteArray(update::PublicKeySize, 'k'));
-        QSignalSpy inet1(w.siteSlots(), &net::SlotGroup::stateChanged);
+        QSignalSpy inet1(w.siteSlots(), &net::SlotGroup::finished);
         w.load();
         for (int i = 1; i <= 22; ++i)
             QVERIFY2(w.findChild<net::TransferSlot*>(QStringLiteral("Inet1(%1)").arg(i)),
@@ -194,7 +194,7 @@ private slots:
                     FixtureProxy::Reply::delayed(200, "1.0.1"));
         MainWindow w;
         w.updater()->setPublicKey(QByteArray(update::PublicKeySize, 'k'));
-        QSignalSpy update(w.updateSlot(), &net::TransferSlot::stateChanged);
+        QSignalSpy update(w.updateSlot(), &net::TransferSlot::finished);
         w.load();
         // The check goes out once the window has drawn itself, not within load().
         QVERIFY(!w.updateSlot()->isBusy());
@@ -375,13 +375,13 @@ private slots:
         w.load();
         w.selectTab(MainWindow::TabFriendLinks);
         w.addressBox()->setEditText(QStringLiteral(" Http://www.friend.com "));
-        QSignalSpy done(w.siteSlots(), &net::SlotGroup::stateChanged);
+        QSignalSpy done(w.siteSlots(), &net::SlotGroup::finished);
         QTest::keyClick(w.addressBox()->lineEdit(), Qt::Key_Return);
         // A second press while the first home page is on its way sends nothing.
         QTest::keyClick(w.addressBox()->lineEdit(), Qt::Key_Enter);
         QVERIFY(done.wait(5000));
-        QCOMPARE(done.first().at(0).toInt(), 19);
-        QCOMPARE(done.first().at(1).toInt(), net::StateCompleted);
+        QCOMPARE(done.first().at(0).value<net::TransferResult>().index, 19);
+        QVERIFY(done.first().at(0).value<net::TransferResult>().answered());
         const auto sent = proxy.requestsTo(QStringLiteral("www.friend.com"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().method, QByteArray("GET"));

@@ -256,8 +256,11 @@ private slots:
     }
 
     void successfulInstallRestartsTheProgram() {
-        const QByteArray package(1500, 'p');
+        const QByteArray package(3000, 'p');
         routeSigned(Path32, package);
+        // In three pieces a while apart, so that the bar shows the package
+        // arriving: 1 and 2 of its 1 KiB pieces.
+        m_proxy->route(DownloadHost, Path32, Reply::inPieces(package, 1100, 100));
         m_runner->standIns[QStringLiteral("dotnetfx.exe")] = standIn(QStringLiteral("unpack"), 0);
         m_runner->standIns[QStringLiteral("dotnetfx/install.exe")] =
             standIn(QStringLiteral("install"), 0);
@@ -297,6 +300,7 @@ private slots:
         QCOMPARE(m_runner->started[0].program, m_ownExe);
         QCOMPARE(m_runner->started[0].arguments, QStringList{"query|www.example.com"});
 
+        QVERIFY(captions.contains(QStringLiteral("已完成：34%")));
         QVERIFY(captions.contains(QStringLiteral("已完成：68%")));
         QVERIFY(captions.contains(QStringLiteral("下载完成,解压中...")));
         QVERIFY(captions.contains(QStringLiteral("安装中...")));
@@ -416,7 +420,7 @@ private slots:
         noLength.header("Transfer-Encoding", "chunked");
         m_proxy->route(DownloadHost, Path32, noLength);
         open(false);
-        QSignalSpy done(&m_host->siteSlotGroup, &net::SlotGroup::stateChanged);
+        QSignalSpy done(&m_host->siteSlotGroup, &net::SlotGroup::finished);
         QTest::mouseClick(control<QPushButton>("cmdDown"), Qt::LeftButton);
         QVERIFY(done.wait(20000));
         QCOMPARE(bar()->caption(), QStringLiteral("点击“开始下载”开始下载"));
@@ -447,7 +451,7 @@ private slots:
         QVERIFY(!slot17()->isBusy());
         QTRY_VERIFY(!m_window);
         // The transfer is gone: nothing is written, asked or installed.
-        QSignalSpy events(&m_host->siteSlotGroup, &net::SlotGroup::stateChanged);
+        QSignalSpy events(&m_host->siteSlotGroup, &net::SlotGroup::finished);
         QVERIFY(!events.wait(1500));
         QVERIFY(!QFileInfo::exists(temp("dotnetfx.exe")));
         QVERIFY(m_dialogs->shown.isEmpty());

@@ -118,7 +118,7 @@ class TestUpdater : public QObject {
     }
     // Runs the check and waits until the slot has delivered n completions.
     void runCheck(int completions) {
-        QSignalSpy done(m_slot.get(), &net::TransferSlot::stateChanged);
+        QSignalSpy done(m_slot.get(), &net::TransferSlot::finished);
         m_updater->checkForUpdate();
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), completions, 20000);
     }
@@ -485,19 +485,20 @@ private slots:
         QCOMPARE(readFile(other.downloadTarget()), program);
     }
 
-    void cancelDuringDownloadStopsQuietly() {
-        // The main window's unload cancels the update slot; a download being
-        // written at that moment goes no further.
+    void cancelWhileCheckingStopsQuietly() {
+        // The main window's unload cancels the update slot and drops the
+        // updater; a download waiting for its signature at that moment goes
+        // no further and leaves nothing behind.
         const QByteArray program = someBytes(5000);
-        routeRelease(binary(program), binary(signatureOf(program)));
-        connect(m_updater.get(), &update::Updater::statusChanged, this, [this](const QString& s) {
-            if (s.endsWith(QStringLiteral("20%"))) m_slot->cancel();
-        });
+        routeRelease(binary(program), Reply::delayed(2000, signatureOf(program)));
         m_updater->checkForUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(m_statuses.contains(QStringLiteral("  正在下载，已完成：20%")),
-                                 20000);
-        QTRY_COMPARE(leftovers(), QStringList());
-        QCOMPARE(m_statuses.last(), QStringLiteral("  正在下载，已完成：20%"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_proxy->requestCount() == 3, 20000);
+        QVERIFY(m_statuses.contains(QStringLiteral("  正在下载，已完成：20%")));
+        QVERIFY(!leftovers().isEmpty());
+        m_slot->cancel();
+        m_updater.reset();
+        QCOMPARE(leftovers(), QStringList());
+        QTest::qWait(2500); // well past the signature
         QVERIFY(m_dialogs->shown.isEmpty());
         QVERIFY(m_runner->started.isEmpty());
     }
