@@ -7,15 +7,17 @@
 #include <dlfcn.h>
 
 namespace {
+
 // An address inside this library, to ask the dynamic linker where it lies.
 const char anchor = 0;
-} // namespace
 
 QString programLibraryDir() {
     Dl_info info{};
     if (!dladdr(&anchor, &info) || !info.dli_fname) return QString();
     return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
 }
+
+} // namespace
 
 QObject* programPlugin(const QString& fileName, QString* error) {
     const QString dir = programLibraryDir();

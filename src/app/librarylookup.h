@@ -21,6 +21,3 @@ template <class Interface> Interface* programPlugin(const QString& fileName, QSt
                  QString::fromLatin1(qobject_interface_iid<Interface*>());
     return typed;
 }
-
-// The directory programPlugin() loads from.
-QString programLibraryDir();
