@@ -4,8 +4,9 @@
 # own libraries link, as dpkg-shlibdeps finds them. This runs it here instead
 # of through CPACK_DEBIAN_PACKAGE_SHLIBDEPS, because CPack's scan also writes a
 # postinst and a postrm calling ldconfig for any library under /usr/lib, and the
-# program's libraries in /usr/lib/tarnick are its own, loaded by path: they are
-# not in the linker's search path and need no ldconfig.
+# program's libraries in /usr/lib/tarnick are its own, found through the
+# executable's RUNPATH or loaded by path: they are not in the linker's search
+# path and need no ldconfig.
 if(CPACK_GENERATOR STREQUAL "DEB")
   include(${CPACK_TARNICK_ELF_FILES})
   find_program(TARNICK_DPKG_SHLIBDEPS dpkg-shlibdeps)

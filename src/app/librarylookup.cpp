@@ -1,22 +1,32 @@
 #include "app/librarylookup.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QLibrary>
-#include <QStringList>
+#include <QFileInfo>
+#include <QPluginLoader>
 
 #include <dlfcn.h>
 
-void* programLibraryEntry(const QString& fileName, const char* symbol, QString* error) {
-    if (void* linked = dlsym(RTLD_DEFAULT, symbol)) return linked;
-    const QDir bin(QCoreApplication::applicationDirPath());
-    QStringList tried;
-    for (const QString& dir : {bin.path(), bin.filePath(QStringLiteral(TARNICK_LIB_RELDIR))}) {
-        QLibrary library(QDir(dir).filePath(fileName));
-        if (library.load())
-            if (QFunctionPointer f = library.resolve(symbol)) return reinterpret_cast<void*>(f);
-        tried << library.errorString();
+namespace {
+
+// An address inside this library, to ask the dynamic linker where it lies.
+const char anchor = 0;
+
+QString programLibraryDir() {
+    Dl_info info{};
+    if (!dladdr(&anchor, &info) || !info.dli_fname) return QString();
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+}
+
+} // namespace
+
+QObject* programPlugin(const QString& fileName, QString* error) {
+    const QString dir = programLibraryDir();
+    if (dir.isEmpty()) {
+        if (error) *error = QStringLiteral("the program's library directory is unknown");
+        return nullptr;
     }
-    if (error) *error = tried.join(QStringLiteral("; "));
-    return nullptr;
+    QPluginLoader loader(QDir(dir).filePath(fileName));
+    QObject* root = loader.instance();
+    if (!root && error) *error = loader.errorString();
+    return root;
 }

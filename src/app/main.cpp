@@ -12,6 +12,10 @@
 
 #include <cstdio>
 
+// Kept in the executable whether or not anything reads it, so every build of
+// the program carries it (startup::programMarker()).
+[[gnu::used]] static constexpr char ProgramMarker[] = TARNICK_MARKER_HEAD TARNICK_MARKER_TAIL;
+
 // The hand-over of a self-update shows no window, so it runs without the GUI
 // (and without needing a display).
 static int handOver(int argc, char* argv[]) {

@@ -37,10 +37,6 @@ bool isHandOver(const QStringList& arguments) {
 
 namespace {
 
-// Kept in the executable whether or not anything reads it, so every build of
-// the program carries it.
-[[gnu::used]] constexpr char ProgramMarker[] = "tarnick-program-marker:洛岑网络工具箱";
-
 // Replaces target with a copy of source. The copy is made beside the target
 // first and then renamed over it, so a failed copy leaves the old file.
 bool replaceWithCopy(const QString& source, const QString& target) {
@@ -60,7 +56,7 @@ bool replaceWithCopy(const QString& source, const QString& target) {
 } // namespace
 
 QByteArray programMarker() {
-    return QByteArray(ProgramMarker);
+    return QByteArray(TARNICK_MARKER_HEAD) + QByteArray(TARNICK_MARKER_TAIL);
 }
 
 bool isProgramExecutable(const QString& path) {

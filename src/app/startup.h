@@ -27,7 +27,11 @@ int runHandOver(const QStringList& arguments, const QString& ownExecutable,
                 QTextStream* err = nullptr);
 
 // The text built into every executable of this program, by which the
-// hand-over knows one.
+// hand-over knows one. The executable carries it whole (app/main.cpp), put
+// together from these halves; the program's libraries only the halves, so
+// none of them is taken for the program.
+#define TARNICK_MARKER_HEAD "tarnick-program-marker:"
+#define TARNICK_MARKER_TAIL "洛岑网络工具箱"
 QByteArray programMarker();
 
 // True when path is a regular file (not a link) that starts with an ELF

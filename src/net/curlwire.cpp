@@ -1,5 +1,5 @@
-// libtarnick_wire.so: the transfer slots' HTTP stack on libcurl (see
-// net/wire.h). It uses nothing of the program but that header; Qt Network
+// libtarnick_wire.so: the transfer slots' HTTP stack on libcurl, a plugin
+// (see net/wire.h). It uses nothing of the program but that header; Qt Network
 // only tells it which proxy a request goes through.
 //
 // libcurl rather than Qt's own HTTP stack: Qt reads a chunk-size line that is
@@ -462,8 +462,22 @@ void CurlWire::dispatch() {
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT net::Wire* tarnick_wire(bool systemProxy) {
-    // Lives as long as the program.
-    static auto* const instance = new CurlWire(systemProxy);
-    return instance;
-}
+namespace {
+
+// The plugin's root object.
+class CurlWireLibrary : public QObject, public net::WireProvider {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID TarnickWireProviderIid)
+    Q_INTERFACES(net::WireProvider)
+
+public:
+    net::Wire* wire(bool systemProxy) override {
+        // Lives as long as the program.
+        static auto* const instance = new CurlWire(systemProxy);
+        return instance;
+    }
+};
+
+} // namespace
+
+#include "curlwire.moc"

@@ -16,15 +16,13 @@ void setUseSystemProxy(bool on) {
 
 Wire* wire() {
     static Wire* const instance = []() -> Wire* {
-        using Factory = Wire* (*)(bool);
         QString error;
-        const auto factory = reinterpret_cast<Factory>(
-            programLibraryEntry(QStringLiteral("libtarnick_wire.so"), WireFactory, &error));
-        if (!factory) {
+        auto* provider = programPlugin<WireProvider>(QStringLiteral("libtarnick_wire.so"), &error);
+        if (!provider) {
             qWarning("tarnick: no network: %s", qPrintable(error));
             return nullptr;
         }
-        return factory(useSystemProxy);
+        return provider->wire(useSystemProxy);
     }();
     return instance;
 }

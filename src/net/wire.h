@@ -1,12 +1,13 @@
 #pragma once
 
-// The HTTP stack behind the transfer slots. It lives in a library of its own,
+// The HTTP stack behind the transfer slots. It lives in a plugin of its own,
 // libtarnick_wire.so with libcurl and Qt Network (which names the proxy of
 // each request) and what those pull in (TLS, Kerberos, the proxy resolver),
 // which the program loads the first time a slot sends a request: the window
 // comes up without loading any of it.
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QUrl>
 
@@ -66,9 +67,14 @@ public:
     virtual std::unique_ptr<WireReply> send(const WireRequest& request, WireEvents events) = 0;
 };
 
-// The name the wire library exports its one wire under:
-// net::Wire* (*)(bool systemProxy). The wire lives as long as the program.
-inline constexpr char WireFactory[] = "tarnick_wire";
+// The wire plugin's root object.
+class WireProvider {
+public:
+    virtual ~WireProvider() = default;
+    // The plugin's one wire, made by the first call (later calls return it
+    // whatever they ask); it lives as long as the program.
+    virtual Wire* wire(bool systemProxy) = 0;
+};
 
 // The program's one wire, loaded on first use (on the UI thread); null, with
 // a warning, when its library cannot be loaded.
@@ -80,3 +86,6 @@ Wire* wire();
 void setUseSystemProxy(bool on);
 
 } // namespace net
+
+#define TarnickWireProviderIid "org.tarnick.WireProvider/1"
+Q_DECLARE_INTERFACE(net::WireProvider, TarnickWireProviderIid)

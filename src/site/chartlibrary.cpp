@@ -4,16 +4,15 @@
 
 namespace site {
 
-QWidget* createTrendChartWindow(QWidget* parent, QString* error) {
-    using Factory = QWidget* (*)(QWidget*);
+TrendChart* createTrendChart(QWidget* parent, QString* error) {
     static QString loadError;
-    static const auto factory = reinterpret_cast<Factory>(
-        programLibraryEntry(QStringLiteral("libtarnick_chart.so"), TrendChartFactory, &loadError));
-    if (!factory) {
+    static TrendChartPlugin* const plugin =
+        programPlugin<TrendChartPlugin>(QStringLiteral("libtarnick_chart.so"), &loadError);
+    if (!plugin) {
         if (error) *error = loadError;
         return nullptr;
     }
-    return factory(parent);
+    return plugin->create(parent);
 }
 
 } // namespace site

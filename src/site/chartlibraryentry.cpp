@@ -1,6 +1,19 @@
-// The entry point of libtarnick_chart.so (see site/chartlibrary.h).
+// The root object of the chart plugin, libtarnick_chart.so (see
+// site/chartlibrary.h).
+#include "site/chartlibrary.h"
 #include "site/trendchartwindow.h"
 
-extern "C" Q_DECL_EXPORT QWidget* tarnick_create_trend_chart(QWidget* parent) {
-    return new TrendChartWindow(parent);
-}
+namespace {
+
+class TrendChartLibrary : public QObject, public site::TrendChartPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID TarnickTrendChartPluginIid)
+    Q_INTERFACES(site::TrendChartPlugin)
+
+public:
+    site::TrendChart* create(QWidget* parent) override { return new TrendChartWindow(parent); }
+};
+
+} // namespace
+
+#include "chartlibraryentry.moc"

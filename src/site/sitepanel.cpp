@@ -15,7 +15,6 @@
 #include "ui/layout.h"
 #include "ui/textprogressbar.h"
 
-#include <QComboBox>
 #include <QFrame>
 #include <QFuture>
 #include <QLabel>
@@ -439,25 +438,17 @@ void SitePanel::showChartFor(int engine) {
     m_history.flush();
     if (!m_chart) {
         QString error;
-        m_chart = site::createTrendChartWindow(m_host->hostWindow(), &error);
-        if (!m_chart) {
+        site::TrendChart* chart = site::createTrendChart(m_host->hostWindow(), &error);
+        if (!chart) {
             dialogs::message(QStringLiteral("无法打开收录变化趋势表：") + error, QString(), 0,
                              dialogs::Icon::Warning);
             return;
         }
+        m_chart = chart->widget();
         m_chart->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_chart->showMaximized();
     m_chart->raise();
-    auto* engines = m_chart->findChild<QComboBox*>(QStringLiteral("Combo1"));
-    auto* sites = m_chart->findChild<QComboBox*>(QStringLiteral("Combo2"));
-    if (!engines || !sites) return;
-    engines->setCurrentIndex(engine);
-    for (int i = 0; i < sites->count(); ++i) {
-        if (site::normalizeAddress(sites->itemText(i)) == m_searchUrl) {
-            sites->setCurrentIndex(i);
-            QMetaObject::invokeMethod(m_chart, "showSelected");
-            return;
-        }
-    }
+    if (auto* chart = qobject_cast<site::TrendChart*>(m_chart.data()))
+        chart->showFor(m_searchUrl, engine);
 }

@@ -82,7 +82,7 @@ private:
     // The change label under each rank bar, in bar order.
     std::array<QLabel*, 4> m_rankChanges{};
     QFrame* m_snapshotBox = nullptr;
-    QPointer<QWidget> m_chart; // a TrendChartWindow, from the chart library
+    QPointer<QWidget> m_chart; // a site::TrendChart, from the chart plugin
     // The figures of a query go to config.ini together, not each on its own.
     site::HistoryBatch m_history;
     // Reads the answers, one at a time; waits for the one it reads when the

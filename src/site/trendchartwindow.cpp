@@ -155,6 +155,17 @@ void TrendChartWindow::showSelected() {
     showChart(m_siteBox->currentText(), e.siteKey, e.linkKey);
 }
 
+void TrendChartWindow::showFor(const QString& siteKey, int engine) {
+    m_engineBox->setCurrentIndex(engine);
+    for (int i = 0; i < m_siteBox->count(); ++i) {
+        if (site::normalizeAddress(m_siteBox->itemText(i)) == siteKey) {
+            m_siteBox->setCurrentIndex(i);
+            showSelected();
+            return;
+        }
+    }
+}
+
 void TrendChartWindow::showChart(const QString& site, const QString& siteKey,
                                  const QString& linkKey) {
     const QString path = paths::configPath();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "site/chartdata.h"
+#include "site/chartlibrary.h"
 
 #include <QWidget>
 
@@ -13,16 +14,20 @@ class QChartView;
 // "收录变化趋势表": the stored indexed-page and backlink histories of one site
 // on one search engine, drawn as two series over the past queries. It lives in
 // its own library with Qt Charts, which the program loads the first time the
-// chart is opened (site/chartlibrary.h).
-class TrendChartWindow : public QWidget {
+// chart is opened, and reaches through site::TrendChart (site/chartlibrary.h).
+class TrendChartWindow : public QWidget, public site::TrendChart {
     Q_OBJECT
+    Q_INTERFACES(site::TrendChart)
 public:
     explicit TrendChartWindow(QWidget* parent = nullptr);
+
+    QWidget* widget() override { return this; }
+    void showFor(const QString& siteKey, int engine) override;
 
     // Fills the engine list and the site list (the frequent addresses).
     void load();
     // What "显示" does: draws the chart for the selected engine and site.
-    Q_INVOKABLE void showSelected();
+    void showSelected();
     // Reads the two histories of a site (as its queries record it: the
     // address normalised) and draws them.
     void showChart(const QString& site, const QString& siteKey, const QString& linkKey);

@@ -33,6 +33,8 @@ private slots:
     void programCarriesItsMarker() {
         QVERIFY(startup::isProgramExecutable(QStringLiteral(TARNICK_EXE)));
         QVERIFY(!startup::isProgramExecutable(QStringLiteral("/bin/sh")));
+        // The program's own libraries are no program executable.
+        QVERIFY(!startup::isProgramExecutable(QStringLiteral(TARNICK_CORE_LIBRARY)));
     }
 
     void handOverRefusesAFileOfAnotherProgram() {

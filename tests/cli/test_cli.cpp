@@ -602,15 +602,12 @@ private slots:
     }
 
     // The program itself, with no display at all, as cron starts it: a copy
-    // run in place (with its HTTP stack beside it) keeps config.ini beside
-    // itself.
+    // run in place (its libraries found where it was built) keeps config.ini
+    // beside itself.
     void programWithoutDisplay() {
         QTemporaryDir dir;
         const QString exe = dir.filePath(QStringLiteral("tarnick"));
         QVERIFY(QFile::copy(QStringLiteral(TARNICK_EXE), exe));
-        const QString wire = QStringLiteral("libtarnick_wire.so");
-        QVERIFY(QFile::copy(QFileInfo(QStringLiteral(TARNICK_EXE)).dir().filePath(wire),
-                            dir.filePath(wire)));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "no_proxy",
                                  "NO_PROXY", "HTTP_PROXY"})

@@ -1,5 +1,5 @@
 // The transfer slots load their HTTP stack, and Qt Network with it, when the
-// first request goes out, from beside the executable.
+// first request goes out: the plugin beside the core library.
 #include "net/transferslot.h"
 #include "net/wire.h"
 
@@ -9,10 +9,14 @@
 #include <dlfcn.h>
 
 namespace {
-bool networkLoaded() {
-    void* handle = dlopen("libQt6Network.so.6", RTLD_NOW | RTLD_NOLOAD);
+bool loaded(const char* soname) {
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
     if (handle) dlclose(handle);
     return handle != nullptr;
+}
+// Neither the plugin nor Qt Network, or both.
+int networkLoaded() {
+    return int(loaded("libtarnick_wire.so")) + int(loaded("libQt6Network.so.6"));
 }
 } // namespace
 
@@ -20,16 +24,16 @@ class TestWireLoading : public QObject {
     Q_OBJECT
 private slots:
     void loadedWithTheFirstRequest() {
-        QVERIFY(!networkLoaded());
+        QCOMPARE(networkLoaded(), 0);
         net::TransferSlot slot(3);
-        QVERIFY(!networkLoaded());
+        QCOMPARE(networkLoaded(), 0);
 
         // Port 1 on loopback refuses the connection: a failed transfer, told
         // as one, through the stack that was just loaded.
         QSignalSpy spy(&slot, &net::TransferSlot::finished);
         QVERIFY(slot.issue(QStringLiteral("http://127.0.0.1:1/")));
         QVERIFY(slot.isBusy());
-        QVERIFY(networkLoaded());
+        QCOMPARE(networkLoaded(), 2);
         QVERIFY(net::wire() != nullptr);
         QVERIFY(spy.wait(10000));
         QCOMPARE(spy.size(), 1);
