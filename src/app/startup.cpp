@@ -2,17 +2,16 @@
 
 #include "app/dialogs.h"
 #include "app/paths.h"
+#include "app/wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -197,14 +196,9 @@ void waitSeconds(double n) {
         QThread::msleep(static_cast<unsigned long>(ms));
         return;
     }
-    while (!deadline.hasExpired()) {
-        // Sleeps in the event loop until the deadline or the next event;
-        // the loop keeps timers, sockets and painting going meanwhile.
-        QEventLoop loop;
-        QTimer::singleShot(std::max<qint64>(1, deadline.remainingTime()), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
-        loop.exec();
-    }
+    // Timers, sockets and painting go on meanwhile.
+    while (!deadline.hasExpired())
+        wait::Wait().run(int(std::max<qint64>(1, deadline.remainingTime())));
 }
 
 void tuneHeap() {

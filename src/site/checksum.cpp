@@ -4,8 +4,9 @@
 #include "net/transferslot.h"
 #include "text/gbk.h"
 
+#include "app/wait.h"
+
 #include <QEventLoop>
-#include <QTimer>
 
 namespace site {
 
@@ -126,21 +127,18 @@ QString PageRankChecksum::requestPageRank(const QString& url) {
 
     net::TransferSlot slot(0);
     slot.setTimeoutMs(m_timeoutMs);
-    QEventLoop loop;
+    // The window repaints but takes no input until the service answers.
+    wait::Wait wait(QEventLoop::ExcludeUserInputEvents);
     net::TransferResult result;
-    QObject::connect(&slot, &net::TransferSlot::finished, &loop, [&](const net::TransferResult& r) {
+    QObject::connect(&slot, &net::TransferSlot::finished, &slot, [&](const net::TransferResult& r) {
         result = r;
-        loop.quit();
+        wait.done();
     });
     if (slot.issue(pageRankRequestUrl(url, ch), QStringLiteral("GET"), QByteArray(),
                    pageRankHeaders())) {
-        // The slot's own time-out ends the transfer; the guard only makes sure
-        // the wait can never outlive it.
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guard.start(m_timeoutMs + 1000);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The slot's own time-out ends the transfer; the limit only makes
+        // sure the wait can never outlive it.
+        wait.run(m_timeoutMs + 1000);
         if (result.answered()) answer = result.gbkText();
         slot.cancel();
     }

@@ -1,7 +1,8 @@
 #include "update/process.h"
 
+#include "app/wait.h"
+
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -19,18 +20,18 @@ int ProcessRunner::run(const QString& program, const QStringList& arguments) {
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
 
-    // Waits in the event loop, so windows keep painting meanwhile.
-    QEventLoop loop;
+    // Windows keep painting meanwhile.
+    wait::Wait wait;
     bool failedToStart = false;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+    QObject::connect(&process, &QProcess::finished, &process, [&] { wait.done(); });
+    QObject::connect(&process, &QProcess::errorOccurred, &process, [&](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) {
             failedToStart = true;
-            loop.quit();
+            wait.done();
         }
     });
     process.start();
-    if (!failedToStart && process.state() != QProcess::NotRunning) loop.exec();
+    if (!failedToStart && process.state() != QProcess::NotRunning) wait.run();
     if (failedToStart || process.exitStatus() != QProcess::NormalExit) return -1;
     return process.exitCode();
 }
