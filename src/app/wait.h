@@ -9,7 +9,8 @@
 // the pause of the self-update's hand-over (startup::waitSeconds) and the
 // installer runs of the runtime download (update::ProcessRunner::run). Each
 // waits here, in a local event loop; nothing else in the program runs the
-// event loop itself, and no answer is ever pulled through one.
+// event loop itself (the command line waits here for its query), and no
+// answer is ever pulled through one.
 namespace wait {
 
 class Wait {

@@ -2,6 +2,7 @@
 
 #include "app/ini.h"
 #include "app/paths.h"
+#include "app/wait.h"
 #include "cli/rankquery.h"
 #include "cli/table.h"
 #include "net/transferslot.h"
@@ -12,7 +13,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -213,10 +213,10 @@ int runSite(const Options& o, QTextStream& out, QTextStream& err) {
     site::SiteQuery query(&transfers, &pageRank, paths::configPath());
     // A scheduled check must not read an error page as the engine's answer.
     query.setHttpErrorsFail(true);
-    QEventLoop loop;
-    QObject::connect(&query, &site::SiteQuery::finished, &loop, &QEventLoop::quit);
+    wait::Wait done;
+    QObject::connect(&query, &site::SiteQuery::finished, &query, [&] { done.done(); });
     query.start(o.positional.value(0));
-    if (!query.isFinished()) loop.exec();
+    if (!query.isFinished()) done.run();
     printSite(query, o.format, out);
     out.flush();
     if (!unsaved.isEmpty()) {
@@ -364,10 +364,10 @@ int runRank(const Options& o, const QCommandLineParser& parser, QTextStream& out
     if (!v.ok) return usageError(parser, err, v.message);
 
     RankQuery query;
-    QEventLoop loop;
-    QObject::connect(&query, &RankQuery::finished, &loop, &QEventLoop::quit);
+    wait::Wait done;
+    QObject::connect(&query, &RankQuery::finished, &query, [&] { done.done(); });
     query.start(address, input.keyword, ticks, v);
-    if (!query.isFinished()) loop.exec();
+    if (!query.isFinished()) done.run();
     printRank(query, input.keyword, v, o.format, out);
     out.flush();
     return query.allAnswered() ? ExitOk : ExitSomeFailed;
