@@ -3,8 +3,8 @@
 #include "app/ini.h"
 #include "app/paths.h"
 #include "app/wait.h"
-#include "cli/rankquery.h"
 #include "cli/table.h"
+#include "keyword/rankquery.h"
 #include "net/transferslot.h"
 #include "site/engines.h"
 #include "site/historyexport.h"
@@ -252,7 +252,7 @@ int runExport(const Options& o, QTextStream& out) {
     return ExitOk;
 }
 
-QString rankStatus(const RankQuery::Outcome& o) {
+QString rankStatus(const keyword::RankQuery::Outcome& o) {
     if (o.unanswered) return QStringLiteral("failed");
     switch (o.kind) {
     case keyword::Step::Kind::Found:
@@ -266,13 +266,13 @@ QString rankStatus(const RankQuery::Outcome& o) {
     return QStringLiteral("error");
 }
 
-void printRank(const RankQuery& query, const QString& keyword, const keyword::Validation& v,
-               Format format, QTextStream& out) {
+void printRank(const keyword::RankQuery& query, const QString& keyword,
+               const keyword::Validation& v, Format format, QTextStream& out) {
     const auto& outcomes = query.outcomes();
     if (format == Format::Json) {
         QJsonArray engines;
         for (int k = 1; k <= keyword::EngineCount; ++k) {
-            const RankQuery::Outcome& o = outcomes[size_t(k - 1)];
+            const keyword::RankQuery::Outcome& o = outcomes[size_t(k - 1)];
             if (!o.chosen) continue;
             engines.append(QJsonObject{{QStringLiteral("engine"), EngineNames[k - 1]},
                                        {QStringLiteral("name"), keyword::engine(k).caption},
@@ -300,7 +300,7 @@ void printRank(const RankQuery& query, const QString& keyword, const keyword::Va
         t.header = QStringList{QStringLiteral("搜索引擎"), QStringLiteral("排名"),
                                QStringLiteral("结果页")};
     for (int k = 1; k <= keyword::EngineCount; ++k) {
-        const RankQuery::Outcome& o = outcomes[size_t(k - 1)];
+        const keyword::RankQuery::Outcome& o = outcomes[size_t(k - 1)];
         if (!o.chosen) continue;
         if (format == Format::Csv)
             t.rows.append({query.siteKey(), keyword, EngineNames[k - 1], keyword::engine(k).caption,
@@ -363,9 +363,12 @@ int runRank(const Options& o, const QCommandLineParser& parser, QTextStream& out
     const keyword::Validation v = keyword::validateQuery(input);
     if (!v.ok) return usageError(parser, err, v.message);
 
-    RankQuery query;
+    net::SlotGroup transfers(QStringLiteral("inetKeyWord"), 1, keyword::EngineCount);
+    keyword::RankQuery query(&transfers);
+    // A scheduled check must not read an error page as the engine's result page.
+    query.setHttpErrorsFail(true);
     wait::Wait done;
-    QObject::connect(&query, &RankQuery::finished, &query, [&] { done.done(); });
+    QObject::connect(&query, &keyword::RankQuery::finished, &query, [&] { done.done(); });
     query.start(address, input.keyword, ticks, v);
     if (!query.isFinished()) done.run();
     printRank(query, input.keyword, v, o.format, out);

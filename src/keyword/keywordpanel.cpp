@@ -85,7 +85,8 @@ KeywordPanel::KeywordPanel(ToolHost* host, QWidget* parent) : QFrame(parent), m_
     setFrameShape(QFrame::NoFrame);
     resize(px(11415), px(5370));
     m_slots = new net::SlotGroup(QStringLiteral("inetKeyWord"), 1, keyword::EngineCount, this);
-    connect(m_slots, &net::SlotGroup::finished, this, &KeywordPanel::onTransferFinished);
+    m_query = new keyword::RankQuery(m_slots, this);
+    connect(m_query, &keyword::RankQuery::engineChanged, this, &KeywordPanel::showEngine);
     buildUi();
     // Usable before the tab is first entered: the lists and the default range.
     fillPageLists();
@@ -178,21 +179,29 @@ QLabel* KeywordPanel::statusLabel(int i) const {
 }
 
 QString KeywordPanel::resultLink(int i) const {
-    return i >= 0 && i < keyword::EngineCount ? m_links[size_t(i)] : QString();
+    return i >= 0 && i < keyword::EngineCount ? m_query->outcomes()[size_t(i)].link : QString();
 }
 
 const keyword::EngineState& KeywordPanel::engineState(int k) const {
-    return m_states[size_t(qBound(1, k, keyword::EngineCount) - 1)];
+    return m_query->state(k);
+}
+
+QString KeywordPanel::currentKeyword() const {
+    return m_query->keyword();
+}
+
+QString KeywordPanel::currentSiteKey() const {
+    return m_query->siteKey();
 }
 
 bool KeywordPanel::isRunning(int k) const {
-    return k >= 1 && k <= keyword::EngineCount && m_running[size_t(k - 1)];
+    if (k < 1 || k > keyword::EngineCount) return false;
+    const keyword::RankQuery::Outcome& o = m_query->outcomes()[size_t(k - 1)];
+    return o.chosen && !o.done;
 }
 
 void KeywordPanel::setTransferTimeoutMs(int ms) {
-    m_timeoutMs = ms;
-    for (int k = 1; k <= keyword::EngineCount; ++k)
-        if (net::TransferSlot* slot = m_slots->at(k)) slot->setTimeoutMs(ms);
+    m_query->setTimeoutMs(ms);
 }
 
 keyword::EngineTicks KeywordPanel::engineTicks() const {
@@ -264,22 +273,11 @@ void KeywordPanel::loadKeywordSettings() {
     }
 }
 
-void KeywordPanel::resetKeywordSlots() {
-    // Fresh slots: nothing an earlier query asked for can report any more.
-    m_slots->recreate();
-    setTransferTimeoutMs(m_timeoutMs);
-}
-
 void KeywordPanel::setStatus(int i, const QString& text, const QColor& colour) {
     QLabel* label = m_statusLabels[size_t(i)];
     setTextColour(label, colour);
     label->setText(text);
     label->adjustSize();
-}
-
-void KeywordPanel::sendRequest(int k, const keyword::Request& request) {
-    if (net::TransferSlot* slot = m_slots->at(k))
-        slot->issue(request.url, request.method, QByteArray(), request.headers);
 }
 
 void KeywordPanel::runQuery() {
@@ -303,62 +301,22 @@ void KeywordPanel::runQuery() {
         return;
     }
 
-    m_states = {};
-    m_running = {};
-    resetKeywordSlots();
-    m_currentKeyword = input.keyword;
-    m_currentSiteKey = keyword::siteKey(m_host->addressText());
-
+    const QString siteKey = keyword::siteKey(m_host->addressText());
     const QString ini = paths::configPath();
-    keyword::saveKeywordHistory(ini, m_currentSiteKey, m_currentKeyword);
-    keyword::saveKeywordPaging(ini, m_currentSiteKey, text::trimSpaces(m_read->currentText()),
+    keyword::saveKeywordHistory(ini, siteKey, input.keyword);
+    keyword::saveKeywordPaging(ini, siteKey, text::trimSpaces(m_read->currentText()),
                                text::trimSpaces(m_from->currentText()),
                                text::trimSpaces(m_to->currentText()));
-    keyword::saveKeywordEngines(ini, m_currentSiteKey, ticks);
+    keyword::saveKeywordEngines(ini, siteKey, ticks);
 
-    for (int k = 1; k <= keyword::EngineCount; ++k) {
-        m_links[size_t(k - 1)].clear();
-        m_states[size_t(k - 1)] = keyword::startState(k, v);
-    }
     // Unticked engines keep what their labels showed.
-    for (int k = 1; k <= keyword::EngineCount; ++k) {
-        if (!ticks[size_t(k - 1)]) continue;
-        const keyword::EngineState& s = m_states[size_t(k - 1)];
-        setStatus(k - 1, keyword::pendingText(s.currentPage), Pending);
-        m_running[size_t(k - 1)] = true;
-        sendRequest(k, keyword::firstPageRequest(k, m_currentKeyword, s.currentPage, s.perPage));
-    }
+    m_query->start(m_host->addressText(), input.keyword, ticks, v);
 }
 
-void KeywordPanel::onTransferFinished(const net::TransferResult& result) {
-    const int k = result.index;
-    if (!isRunning(k)) return;
-    const int i = k - 1;
-    if (!result.answered()) {
-        // No answer will come: say so instead of showing the page forever.
-        m_running[size_t(i)] = false;
-        setStatus(i, keyword::ConnectFailedText, Pending);
-        return;
-    }
-    const QByteArray body = result.body();
-    const keyword::Step step =
-        keyword::readAnswer(k, m_states[size_t(i)], body, m_currentKeyword, m_currentSiteKey);
-    switch (step.kind) {
-    case keyword::Step::Kind::Found:
-        m_running[size_t(i)] = false;
-        m_links[size_t(i)] = step.link;
-        setStatus(i, step.status, Found);
-        break;
-    case keyword::Step::Kind::NextPage:
-        setStatus(i, step.status, Pending);
-        sendRequest(k, step.request);
-        break;
-    case keyword::Step::Kind::NotFound:
-    case keyword::Step::Kind::Failed:
-        m_running[size_t(i)] = false;
-        setStatus(i, step.status, Pending);
-        break;
-    }
+void KeywordPanel::showEngine(int k) {
+    const keyword::RankQuery::Outcome& o = m_query->outcomes()[size_t(k - 1)];
+    const bool found = o.done && o.kind == keyword::Step::Kind::Found && !o.unanswered;
+    setStatus(k - 1, o.status, found ? Found : Pending);
 }
 
 bool KeywordPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -367,7 +325,7 @@ bool KeywordPanel::eventFilter(QObject* watched, QEvent* event) {
         for (int i = 0; i < keyword::EngineCount; ++i) {
             if (watched != m_statusBoxes[size_t(i)] && watched != m_statusLabels[size_t(i)])
                 continue;
-            const QString link = m_links[size_t(i)];
+            const QString link = m_query->outcomes()[size_t(i)].link;
             if (!link.isEmpty()) m_host->openAddress(link);
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keyword/rank.h"
+#include "keyword/rankquery.h"
 #include "ui/toolhost.h"
 
 #include <QColor>
@@ -55,8 +56,8 @@ public:
     net::SlotGroup* keywordSlots() const { return m_slots; }
     // The query state of engine k (1 to 7).
     const keyword::EngineState& engineState(int k) const;
-    QString currentKeyword() const { return m_currentKeyword; }
-    QString currentSiteKey() const { return m_currentSiteKey; }
+    QString currentKeyword() const;
+    QString currentSiteKey() const;
     // Whether engine k is still paging.
     bool isRunning(int k) const;
 
@@ -73,10 +74,9 @@ protected:
 private:
     void buildUi();
     void fillPageLists();
-    void resetKeywordSlots();
     void setStatus(int i, const QString& text, const QColor& colour);
-    void sendRequest(int k, const keyword::Request& request);
-    void onTransferFinished(const net::TransferResult& result);
+    // Shows engine k's status as the query reports it.
+    void showEngine(int k);
     void onEngineToggled();
     void onChooseAllToggled(bool checked);
     keyword::EngineTicks engineTicks() const;
@@ -90,12 +90,6 @@ private:
     std::array<QCheckBox*, 8> m_engineBoxes{};
     std::array<QFrame*, 8> m_statusBoxes{};
     std::array<QLabel*, keyword::EngineCount> m_statusLabels{};
-    std::array<QString, keyword::EngineCount> m_links;
     net::SlotGroup* m_slots = nullptr;
-    int m_timeoutMs = 60000;
-
-    std::array<keyword::EngineState, keyword::EngineCount> m_states{};
-    std::array<bool, keyword::EngineCount> m_running{};
-    QString m_currentKeyword;
-    QString m_currentSiteKey;
+    keyword::RankQuery* m_query = nullptr;
 };

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "keyword/rank.h"
+#include "keyword/requests.h"
+#include "keyword/settings.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+
+namespace net {
+class SlotGroup;
+struct TransferResult;
+} // namespace net
+
+namespace keyword {
+
+// The keyword rank query, for the keyword tab and the command line alike:
+// each chosen engine pages through its results on its own transfer slot k of
+// the group (1 to 7), read by the keyword core, until the site is found, the
+// last page is read, or the engine fails. Every change of an engine's status
+// is reported; finished() follows once every chosen engine is done.
+class RankQuery : public QObject {
+    Q_OBJECT
+public:
+    struct Outcome {
+        bool chosen = false;
+        bool done = false;
+        bool unanswered = false; // a request got no answer
+        Step::Kind kind = Step::Kind::Failed;
+        QString status; // the keyword tab's status text
+        QString link;   // the result page the site was found on
+    };
+
+    // The slots are the caller's; each start() creates them afresh.
+    explicit RankQuery(net::SlotGroup* transfers, QObject* parent = nullptr);
+
+    // When on, a page with an HTTP status other than 2xx (an error page, a
+    // redirect that was not followed) is a failed request, as the command
+    // line wants; off, as in the window, such a page is read like any other.
+    void setHttpErrorsFail(bool on) { m_httpErrorsFail = on; }
+    // Transfer time-out of the slots, kept across their re-creation.
+    void setTimeoutMs(int ms);
+
+    // Starts every chosen engine; inputs must be a successful validation.
+    void start(const QString& address, const QString& keyword, const EngineTicks& engines,
+               const Validation& inputs);
+    bool isFinished() const;
+    bool allAnswered() const;
+    QString keyword() const { return m_keyword; }
+    QString siteKey() const { return m_siteKey; }
+    // Engine k (1 to 7) is entry k - 1.
+    const std::array<Outcome, EngineCount>& outcomes() const { return m_outcomes; }
+    const EngineState& state(int k) const;
+
+signals:
+    // Engine k's outcome changed: a new status text, done.
+    void engineChanged(int k);
+    void finished();
+
+private:
+    void onTransferFinished(const net::TransferResult& result);
+    void send(int k, const Request& request);
+    void finish(int k);
+
+    net::SlotGroup* m_slots;
+    bool m_httpErrorsFail = false;
+    int m_timeoutMs = 60000;
+    QString m_keyword;
+    QString m_siteKey;
+    std::array<EngineState, EngineCount> m_states{};
+    std::array<Outcome, EngineCount> m_outcomes{};
+};
+
+} // namespace keyword
