@@ -14,7 +14,6 @@ class QComboBox;
 class QLabel;
 namespace net {
 class SlotGroup;
-struct TransferResult;
 } // namespace net
 
 // The keyword-ranking tab (framKeywords): a keyword, a page range, the
