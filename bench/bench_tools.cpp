@@ -17,11 +17,11 @@
 // Run: bench_tools [--benchmark_filter=...]; the growth factors come last.
 #include "app/startup.h"
 #include "ratios.h"
+#include "text/urlencode.h"
 #include "tools/asciiconv.h"
 #include "tools/downloadlink.h"
 #include "tools/htmljs.h"
 #include "tools/md5tool.h"
-#include "tools/urlencode.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "tools/downloadlink.h"
 #include "tools/htmljs.h"
 #include "tools/md5tool.h"
-#include "tools/urlencode.h"
+#include "text/urlencode.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "text/patternscan.h"
 #include "text/search.h"
 #include "text/spaces.h"
-#include "tools/urlencode.h"
+#include "text/urlencode.h"
 
 namespace analysis {
 

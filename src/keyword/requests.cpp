@@ -1,8 +1,8 @@
 #include "keyword/requests.h"
 
 #include "net/transferslot.h"
-#include "site/history.h"
-#include "tools/urlencode.h"
+#include "text/number.h"
+#include "text/urlencode.h"
 
 #include <cmath>
 
@@ -195,7 +195,7 @@ QString resultLink(int k, const QString& keyword, int page, int perPage) {
 }
 
 double numericValue(const QString& text) {
-    return site::leadingNumber(text);
+    return text::leadingNumber(text);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/number.h"
+
 #include "app/ini.h"
 
 #include <QObject>
@@ -11,12 +13,8 @@
 // against the previous query that is shown beside the figure.
 namespace site {
 
-// The numeric value of the longest leading part of text that forms a decimal
-// number (sign, digits, one decimal point, exponent); spaces, tabs and line
-// feeds are skipped wherever they stand; anything else ends the number. A text
-// that does not begin with a number gives 0. A number too large for a double
-// gives an infinity of its sign.
-double leadingNumber(const QString& text);
+// A figure's number: the leading number of its text (text/number.h).
+using text::leadingNumber;
 
 // A colour as plain red, green, blue.
 struct Rgb {

@@ -10,13 +10,6 @@ class PageRankChecksum;
 
 // Shown instead of a PageRank when the component cannot be used.
 inline const QString RuntimeMissing = QStringLiteral("请安装.NET Framework 2.0");
-// The question asked when the PageRank component could not be used; a Yes
-// opens the runtime download.
-inline const QString RuntimeNotice =
-    QStringLiteral("大概您没有安装.NET Framework 2.0或更高版本。\r\n"
-                   "所以在查询Google PR值的时候遇到了一点问题。\r\n"
-                   "通过下载并安装.NET Framework 2.0或更高版本，可以解决此问题。\r\n\r\n"
-                   "点击“是”将进入下载选项，点击“否”将放弃。");
 
 // The one PageRank client of the program: it makes the component on first
 // use through a factory (tests install one that fails, standing for a

@@ -1,11 +1,11 @@
 #include "tools/toolspanel.h"
 
 #include "app/dialogs.h"
+#include "text/urlencode.h"
 #include "tools/asciiconv.h"
 #include "tools/downloadlink.h"
 #include "tools/htmljs.h"
 #include "tools/md5tool.h"
-#include "tools/urlencode.h"
 #include "ui/layout.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "tools/urlencode.h"
+#include "text/urlencode.h"
 
 #include "text/gbk.h"
 
