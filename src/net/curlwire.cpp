@@ -39,7 +39,7 @@ public:
     bool answered() const override { return m_done && m_result == CURLE_OK && m_status > 0; }
     int status() const override { return m_status; }
     QByteArray rawHeader(const QByteArray& name) const override;
-    QList<QPair<QByteArray, QByteArray>> rawHeaders() const override { return m_headers; }
+    net::HeaderLines rawHeaders() const override { return m_headers; }
     QUrl url() const override { return m_url; }
     QByteArray readSome() override;
     void abort() override;
@@ -66,7 +66,7 @@ private:
     bool m_inMulti = false;
 
     int m_status = 0;
-    QList<QPair<QByteArray, QByteArray>> m_headers; // of the final answer
+    net::HeaderLines m_headers; // of the final answer
     bool m_headersDone = false;
     std::deque<QByteArray> m_blocks;
     curl_off_t m_uploaded = 0;
@@ -153,12 +153,6 @@ void applyProxy(CURL* easy, const QUrl& url) {
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
 }
 
-bool hasHeader(const net::WireRequest& r, QByteArrayView name) {
-    for (const auto& h : r.headers)
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 CurlReply::CurlReply(CurlWire* wire, quint64 id, const net::WireRequest& r, net::WireEvents events)
     : m_wire(wire), m_id(id), m_url(r.url), m_events(std::move(events)) {
     m_easy = curl_easy_init();
@@ -218,9 +212,11 @@ CurlReply::CurlReply(CurlWire* wire, quint64 id, const net::WireRequest& r, net:
         const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
         m_headerList = curl_slist_append(m_headerList, line.constData());
     }
-    if (!hasHeader(r, "Accept")) m_headerList = curl_slist_append(m_headerList, "Accept:");
-    if (!hasHeader(r, "Expect")) m_headerList = curl_slist_append(m_headerList, "Expect:");
-    if ((r.verb == "POST" || !r.body.isEmpty()) && !hasHeader(r, "Content-Type"))
+    if (!net::hasHeader(r.headers, "Accept"))
+        m_headerList = curl_slist_append(m_headerList, "Accept:");
+    if (!net::hasHeader(r.headers, "Expect"))
+        m_headerList = curl_slist_append(m_headerList, "Expect:");
+    if ((r.verb == "POST" || !r.body.isEmpty()) && !net::hasHeader(r.headers, "Content-Type"))
         m_headerList =
             curl_slist_append(m_headerList, "Content-Type: application/x-www-form-urlencoded");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headerList);
@@ -249,13 +245,7 @@ void CurlReply::detach() {
 }
 
 QByteArray CurlReply::rawHeader(const QByteArray& name) const {
-    QByteArray out;
-    for (const auto& [n, v] : m_headers) {
-        if (n.compare(name, Qt::CaseInsensitive) != 0) continue;
-        if (!out.isEmpty()) out += ", ";
-        out += v;
-    }
-    return out;
+    return net::headerValue(m_headers, name);
 }
 
 QByteArray CurlReply::readSome() {

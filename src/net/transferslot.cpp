@@ -39,12 +39,6 @@ void applyHeaderBlock(WireRequest& request, const QString& block) {
     }
 }
 
-bool hasHeader(const WireRequest& request, QByteArrayView name) {
-    for (const auto& header : request.headers)
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 // Whether an answer of this status to this verb carries a body at all.
 bool hasBody(const QByteArray& verb, int status) {
     return verb != "HEAD" && status >= 200 && status != 204 && status != 304;
@@ -100,7 +94,7 @@ void TransferSlot::send(const QUrl& url, const QByteArray& verb, const QByteArra
     // Naming the encodings ourselves keeps the stack from decoding them: it
     // hands over the body as sent, so its length can be checked against
     // Content-Length and a broken or oversized stream is caught here.
-    if (!hasHeader(request, "Accept-Encoding"))
+    if (!hasHeader(request.headers, "Accept-Encoding"))
         request.headers.append(
             {QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip, deflate")});
 
@@ -382,18 +376,11 @@ QByteArray TransferResult::head(qsizetype n) const {
 }
 
 QString TransferResult::gbkText() const {
-    gbk::Decoder decoder;
-    QString text;
-    text.reserve(size());
-    for (const QByteArray& piece : pieces)
-        text += decoder.decode(piece.constData(), piece.size());
-    return text;
+    return gbk::decode(pieces);
 }
 
 QByteArray TransferResult::header(QByteArrayView name) const {
-    for (const auto& [n, v] : headers)
-        if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
-    return {};
+    return headerValue(headers, name);
 }
 
 QString utf8ToText(const QByteArray& bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/wire.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -40,7 +42,7 @@ struct TransferResult {
     Outcome outcome = Outcome::NoAnswer;
     int status = 0; // HTTP status; 0 when no answer came
     QUrl url;       // where the last request went (after redirects)
-    QList<QPair<QByteArray, QByteArray>> headers;
+    HeaderLines headers;
     // The body as the pieces the HTTP stack handed over (decompressed when
     // it came compressed): a reader that can take them one after the other
     // spares joining them.
@@ -54,7 +56,8 @@ struct TransferResult {
     QByteArray head(qsizetype n) const;
     // The body decoded from GBK.
     QString gbkText() const;
-    // One response header by name (case ignored); empty when absent.
+    // One response header by name (case ignored; several lines of it joined
+    // by ", "); empty when absent.
     QByteArray header(QByteArrayView name) const;
 };
 

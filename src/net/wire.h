@@ -16,6 +16,27 @@
 
 namespace net {
 
+// Header lines as names and values, in the order they go or came.
+using HeaderLines = QList<QPair<QByteArray, QByteArray>>;
+
+// Every line of that name (case ignored), joined by ", " in order; empty
+// when there is none.
+inline QByteArray headerValue(const HeaderLines& lines, QByteArrayView name) {
+    QByteArray out;
+    for (const auto& [n, v] : lines) {
+        if (n.compare(name, Qt::CaseInsensitive) != 0) continue;
+        if (!out.isEmpty()) out += ", ";
+        out += v;
+    }
+    return out;
+}
+
+inline bool hasHeader(const HeaderLines& lines, QByteArrayView name) {
+    for (const auto& line : lines)
+        if (line.first.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 // One request as a slot sends it.
 struct WireRequest {
     QUrl url;
@@ -23,7 +44,7 @@ struct WireRequest {
     QByteArray body;
     // Set in this order, each as it stands; a later line of the same name
     // replaces an earlier one.
-    QList<QPair<QByteArray, QByteArray>> headers;
+    HeaderLines headers;
 };
 
 // What a slot hears of its request, on the UI thread. A callback may destroy
@@ -50,7 +71,7 @@ public:
     // One response header by name (case ignored); empty when absent.
     virtual QByteArray rawHeader(const QByteArray& name) const = 0;
     // Every response header, in the order they came.
-    virtual QList<QPair<QByteArray, QByteArray>> rawHeaders() const = 0;
+    virtual HeaderLines rawHeaders() const = 0;
     // The address the request went to.
     virtual QUrl url() const = 0;
     // The next block of the body bytes received, as sent (not decoded);
