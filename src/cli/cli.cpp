@@ -391,17 +391,11 @@ QStringList withoutWindowOptions(const QStringList& arguments) {
 }
 
 bool wantsCommandLine(const QStringList& arguments) {
-    for (qsizetype i = 1; i < arguments.size();) {
-        const int n = windowOptionLength(arguments, i);
-        if (n > 0) {
-            i += n;
-            continue;
-        }
-        // Any other word is ignored by the window, as it always was.
-        const QString& a = arguments.at(i);
-        return a.startsWith(u'-') || Commands.contains(a);
-    }
-    return false;
+    const QStringList rest = withoutWindowOptions(arguments);
+    if (rest.size() < 2) return false;
+    // Any other word is ignored by the window, as it always was.
+    const QString& a = rest.at(1);
+    return a.startsWith(u'-') || Commands.contains(a);
 }
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
