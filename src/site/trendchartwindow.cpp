@@ -1,5 +1,6 @@
 #include "site/trendchartwindow.h"
 
+#include "app/addresses.h"
 #include "app/dialogs.h"
 #include "app/ini.h"
 #include "app/paths.h"
@@ -136,9 +137,7 @@ void TrendChartWindow::load() {
     for (const site::Engine& e : site::engines())
         m_engineBox->addItem(e.caption);
     m_siteBox->clear();
-    const QString urls =
-        readIni(QStringLiteral("common"), QStringLiteral("urls"), paths::configPath());
-    if (!urls.isEmpty()) m_siteBox->addItems(urls.split(u'|'));
+    m_siteBox->addItems(addresses::frequent(paths::configPath()));
     // Filling a list selects its first entry; nothing is chosen until the
     // user (or a change cell) chooses.
     m_engineBox->setCurrentIndex(-1);
