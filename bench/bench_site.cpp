@@ -10,6 +10,10 @@
 //  - BM_Transport/<KB>: the query's sixteen requests through the same slots
 //    and proxy, their bodies left unread: what moving the pages costs before
 //    the program does anything with them. A reference, no goal.
+//  - BM_Curl/<KB>: the same seventeen requests (the sixteen and the PageRank)
+//    made by the curl program, all at once (--parallel), through the same
+//    proxy: what a plain HTTP client takes for the same pages, process start
+//    included. A reference: the site query should come close to it.
 //  - BM_Decode / BM_Parse /<kind>/<slot>: a bare decode of a 1 MB page in the
 //    slot's encoding (by Qt's own converters, see baredecode.h), and the
 //    slot's parse on the decoded text; kind 0 is a
@@ -40,6 +44,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -333,6 +339,46 @@ void BM_Transport(benchmark::State& state) {
     }
 }
 
+// curl fetching the same pages at once through the same proxy.
+void BM_Curl(benchmark::State& state) {
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        state.SkipWithError("no curl program");
+        return;
+    }
+    Services services(state.range(0) * 1024);
+    quint16 port = 0;
+    services.proxy.run([&port](FixtureProxy& p) { port = p.port(); });
+    const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    QStringList args{QStringLiteral("--parallel"),     QStringLiteral("--parallel-immediate"),
+                     QStringLiteral("--parallel-max"), QStringLiteral("32"),
+                     QStringLiteral("--silent"),       QStringLiteral("--fail")};
+    auto addRequest = [&](const QString& url, const QString& headers) {
+        if (args.size() > 6) args << QStringLiteral("--next");
+        args << QStringLiteral("--proxy") << proxy << QStringLiteral("--output")
+             << QStringLiteral("/dev/null");
+        for (const QString& h : headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            args << QStringLiteral("--header") << h;
+        args << url;
+    };
+    for (const site::SiteRequest& r : site::siteRequests(Site))
+        addRequest(r.url, r.headers);
+    addRequest(QStringLiteral("http://") + hosts::host(hosts::Role::GooglePageRank) +
+                   QStringLiteral("/"),
+               QString());
+    for (auto _ : state) {
+        QProcess process;
+        QElapsedTimer t;
+        t.start();
+        process.start(curl, args);
+        const bool ended = process.waitForFinished(60000);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            state.SkipWithError("curl did not fetch every page");
+    }
+    if (services.unmatched) state.SkipWithError("a request matched no page");
+}
+
 void BM_Decode(benchmark::State& state) {
     const int slot = int(state.range(1));
     const QByteArray bytes = page(slot, 1024 * 1024, state.range(0) != 0);
@@ -369,7 +415,8 @@ int main(int argc, char** argv) {
     layout::setUpFonts();
     for (auto* b : {benchmark::RegisterBenchmark("BM_OneAnswer", BM_OneAnswer),
                     benchmark::RegisterBenchmark("BM_Transport", BM_Transport),
-                    benchmark::RegisterBenchmark("BM_SiteQuery", BM_SiteQuery)})
+                    benchmark::RegisterBenchmark("BM_SiteQuery", BM_SiteQuery),
+                    benchmark::RegisterBenchmark("BM_Curl", BM_Curl)})
         b->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     // Each parse runs right after its decode, so that the two sides of a
     // ratio meet the same load on the shared machine.
@@ -386,6 +433,8 @@ int main(int argc, char** argv) {
     std::vector<bench::Ratio> ratios{
         {"site query / one answer, 100 KB pages", "BM_SiteQuery/100", "BM_OneAnswer/100", 1.1},
         {"site query / one answer, 1 MB pages", "BM_SiteQuery/1024", "BM_OneAnswer/1024", 1.1},
+        {"site query / curl, same pages, 100 KB", "BM_SiteQuery/100", "BM_Curl/100", 0},
+        {"site query / curl, same pages, 1 MB", "BM_SiteQuery/1024", "BM_Curl/1024", 0},
         {"sixteen bare transfers / one answer, 100 KB pages", "BM_Transport/100",
          "BM_OneAnswer/100", 0},
         {"sixteen bare transfers / one answer, 1 MB pages", "BM_Transport/1024",
