@@ -7,10 +7,10 @@
 //  - BM_KeywordDensity: the density report for a plain and for a pattern
 //    keyword. Goal: within 2 x BM_Decode.
 #include "analysis/pageanalysis.h"
-#include "app/startup.h"
 #include "baredecode.h"
 #include "net/transferslot.h"
 #include "ratios.h"
+#include "start/startup.h"
 #include "text/gbk.h"
 
 namespace {

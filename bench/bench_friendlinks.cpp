@@ -11,7 +11,6 @@
 //    (four answers a row: Baidu, PageRank, Alexa, the home page), from the
 //    query to the last cell. Goal: within 1.2 x the sum of the answers;
 //    x_sum_of_answers reports the ratio.
-#include "app/startup.h"
 #include "baredecode.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
@@ -19,6 +18,7 @@
 #include "friendlinks/links.h"
 #include "net/transferslot.h"
 #include "ratios.h"
+#include "start/startup.h"
 #include "text/gbk.h"
 
 #include <QAbstractItemModel>

@@ -11,7 +11,6 @@
 //    1.5 x the decode of its page.
 // Run: bench_keyword [--benchmark_filter=...]; the ratios come last.
 #include "app/paths.h"
-#include "app/startup.h"
 #include "baredecode.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
@@ -19,9 +18,10 @@
 #include "keyword/rank.h"
 #include "net/transferslot.h"
 #include "ratios.h"
+#include "start/startup.h"
 #include "text/gbk.h"
 #include "ui/layout.h"
-#include "ui/mainwindow.h"
+#include "window/mainwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -12,10 +12,10 @@
 //    transfer slot. Goal: resident memory stays under 100 MB (the body cap
 //    ends the transfer); goal_ratio is the peak resident size during the
 //    transfer over 100 MB.
-#include "app/startup.h"
 #include "baredecode.h"
 #include "net/transferslot.h"
 #include "ratios.h"
+#include "start/startup.h"
 #include "text/gbk.h"
 #include "text/utf8.h"
 

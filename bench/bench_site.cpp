@@ -23,7 +23,6 @@
 //    adversarial ones.
 // Run: bench_site [--benchmark_filter=...]; the ratios come last.
 #include "app/paths.h"
-#include "app/startup.h"
 #include "baredecode.h"
 #include "fakehost.h"
 #include "fixtureproxy.h"
@@ -36,6 +35,7 @@
 #include "site/sitepanel.h"
 #include "site/sitequery.h"
 #include "site/slottable.h"
+#include "start/startup.h"
 #include "text/gbk.h"
 #include "ui/layout.h"
 #include "ui/textprogressbar.h"

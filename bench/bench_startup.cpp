@@ -5,13 +5,13 @@
 // and of peak resident memory. Goals: time within 1.5 x, memory within 1.25 x.
 // Run: bench_startup [runs]  (QT_QPA_PLATFORM=offscreen is set if unset)
 #include "app/paths.h"
-#include "app/skin.h"
-#include "app/startup.h"
 #include "firstpaint.h"
 #include "net/wire.h"
+#include "start/skin.h"
+#include "start/startup.h"
 #include "ui/layout.h"
-#include "ui/mainwindow.h"
 #include "ui/qtdialogs.h"
+#include "window/mainwindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -15,13 +15,13 @@
 //    a fixed number of conversions, the median of them; the repetitions of
 //    both sizes run shuffled together.
 // Run: bench_tools [--benchmark_filter=...]; the growth factors come last.
-#include "app/startup.h"
+#include "convert/asciiconv.h"
+#include "convert/downloadlink.h"
+#include "convert/htmljs.h"
+#include "convert/md5tool.h"
 #include "ratios.h"
+#include "start/startup.h"
 #include "text/urlencode.h"
-#include "tools/asciiconv.h"
-#include "tools/downloadlink.h"
-#include "tools/htmljs.h"
-#include "tools/md5tool.h"
 
 #include <QString>
 

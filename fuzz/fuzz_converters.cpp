@@ -1,11 +1,11 @@
 // The conversion tools on arbitrary text: download links and Base64, chr()
 // codes, URL encodings, HTML/script, MD5. Encoders whose decoder is said to
 // undo them are checked both ways.
+#include "convert/asciiconv.h"
+#include "convert/downloadlink.h"
+#include "convert/htmljs.h"
+#include "convert/md5tool.h"
 #include "text/gbk.h"
-#include "tools/asciiconv.h"
-#include "tools/downloadlink.h"
-#include "tools/htmljs.h"
-#include "tools/md5tool.h"
 #include "text/urlencode.h"
 
 #include <cstdint>

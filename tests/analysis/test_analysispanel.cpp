@@ -6,7 +6,7 @@
 #include "fixtureproxy.h"
 #include "net/transferslot.h"
 #include "ui/layout.h"
-#include "ui/mainwindow.h"
+#include "window/mainwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

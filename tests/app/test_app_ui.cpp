@@ -1,6 +1,6 @@
 #include "app/browser.h"
 #include "app/paths.h"
-#include "app/skin.h"
+#include "start/skin.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
 #include "app/browser.h"
 #include "app/dialogs.h"
 #include "app/paths.h"
-#include "app/startup.h"
 #include "fakedialogs.h"
 #include "files.h"
+#include "start/startup.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 #include "net/transferslot.h"
 #include "site/checksum.h"
 #include "ui/layout.h"
-#include "ui/mainwindow.h"
+#include "window/mainwindow.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -8,7 +8,7 @@
 #include "net/transferslot.h"
 #include "text/gbk.h"
 #include "ui/layout.h"
-#include "ui/mainwindow.h"
+#include "window/mainwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // Conversion logic: download links and Base64, URL encodings, chr() codes,
 // HTML/JavaScript and MD5, checked against worked examples and round trips.
+#include "convert/asciiconv.h"
+#include "convert/downloadlink.h"
+#include "convert/htmljs.h"
+#include "convert/md5tool.h"
 #include "text/urlencode.h"
-#include "tools/asciiconv.h"
-#include "tools/downloadlink.h"
-#include "tools/htmljs.h"
-#include "tools/md5tool.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // The conversion tab driven through its widgets: typing into the boxes,
 // clicking buttons and menu items, reading result boxes, clipboard and boxes shown.
+#include "convert/downloadlink.h"
+#include "convert/toolspanel.h"
 #include "fakedialogs.h"
-#include "tools/downloadlink.h"
-#include "tools/toolspanel.h"
 
 #include <QApplication>
 #include <QCheckBox>

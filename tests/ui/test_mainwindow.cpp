@@ -1,18 +1,18 @@
 #include "analysis/analysispanel.h"
 #include "app/ini.h"
 #include "app/paths.h"
-#include "app/skin.h"
 #include "fixtureproxy.h"
 #include "friendlinks/friendlinkspanel.h"
 #include "net/hosts.h"
 #include "net/transferslot.h"
 #include "site/requests.h"
 #include "site/sitepanel.h"
+#include "start/skin.h"
 #include "ui/balloontip.h"
 #include "ui/layout.h"
-#include "ui/mainwindow.h"
 #include "update/signature.h"
 #include "update/updater.h"
+#include "window/mainwindow.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

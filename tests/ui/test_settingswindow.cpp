@@ -3,8 +3,8 @@
 #include "fakehost.h"
 #include "text/gbk.h"
 #include "ui/layout.h"
-#include "ui/mainwindow.h"
-#include "ui/settingswindow.h"
+#include "window/mainwindow.h"
+#include "window/settingswindow.h"
 
 #include <QComboBox>
 #include <QCompleter>

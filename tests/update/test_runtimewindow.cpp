@@ -7,11 +7,11 @@
 #include "recordingrunner.h"
 #include "testkey.h"
 #include "ui/layout.h"
-#include "ui/mainwindow.h"
 #include "ui/textprogressbar.h"
 #include "update/runtime.h"
 #include "update/runtimedownloadwindow.h"
 #include "update/updater.h"
+#include "window/mainwindow.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

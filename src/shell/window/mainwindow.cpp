@@ -1,9 +1,10 @@
-#include "ui/mainwindow.h"
+#include "window/mainwindow.h"
 
 #include "analysis/analysispanel.h"
 #include "app/addresses.h"
 #include "app/browser.h"
 #include "app/paths.h"
+#include "convert/toolspanel.h"
 #include "friendlinks/friendlinkspanel.h"
 #include "keyword/keywordpanel.h"
 #include "lookup/lookuppanel.h"
@@ -11,14 +12,13 @@
 #include "net/transferslot.h"
 #include "site/sitepanel.h"
 #include "text/spaces.h"
-#include "tools/toolspanel.h"
 #include "ui/balloontip.h"
 #include "ui/clickablelabel.h"
 #include "ui/layout.h"
-#include "ui/settingswindow.h"
 #include "update/runtime.h"
 #include "update/runtimedownloadwindow.h"
 #include "update/updater.h"
+#include "window/settingswindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "tools/asciiconv.h"
+#include "convert/asciiconv.h"
 
 #include "text/gbk.h"
 #include "text/spaces.h"

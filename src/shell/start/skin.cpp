@@ -1,4 +1,4 @@
-#include "app/skin.h"
+#include "start/skin.h"
 
 #include "app/paths.h"
 

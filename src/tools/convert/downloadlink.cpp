@@ -1,4 +1,4 @@
-#include "tools/downloadlink.h"
+#include "convert/downloadlink.h"
 
 #include "text/gbk.h"
 #include "text/pattern.h"

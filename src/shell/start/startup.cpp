@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "start/startup.h"
 
 #include "app/dialogs.h"
 #include "app/paths.h"

@@ -1,4 +1,4 @@
-#include "ui/settingswindow.h"
+#include "window/settingswindow.h"
 
 #include "app/addresses.h"
 #include "app/dialogs.h"

@@ -1,11 +1,11 @@
-#include "tools/toolspanel.h"
+#include "convert/toolspanel.h"
 
 #include "app/dialogs.h"
+#include "convert/asciiconv.h"
+#include "convert/downloadlink.h"
+#include "convert/htmljs.h"
+#include "convert/md5tool.h"
 #include "text/urlencode.h"
-#include "tools/asciiconv.h"
-#include "tools/downloadlink.h"
-#include "tools/htmljs.h"
-#include "tools/md5tool.h"
 #include "ui/layout.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "tools/md5tool.h"
+#include "convert/md5tool.h"
 
 #include "text/gbk.h"
 #include "text/spaces.h"

@@ -1,4 +1,4 @@
-#include "tools/htmljs.h"
+#include "convert/htmljs.h"
 
 #include "text/pattern.h"
 #include "text/replace.h"

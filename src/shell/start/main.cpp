@@ -1,11 +1,11 @@
 #include "app/paths.h"
-#include "app/skin.h"
-#include "app/startup.h"
 #include "cli/cli.h"
 #include "net/wire.h"
+#include "start/skin.h"
+#include "start/startup.h"
 #include "ui/layout.h"
-#include "ui/mainwindow.h"
 #include "ui/qtdialogs.h"
+#include "window/mainwindow.h"
 
 #include <QApplication>
 #include <QTextStream>
