@@ -1,7 +1,7 @@
 // Every site-overview parser on one answer body, decoded both ways the slots
 // decode (GBK text and UTF-8), and the figure readers on the same text.
+#include "services/checksum.h"
 #include "site/chartdata.h"
-#include "site/checksum.h"
 #include "site/history.h"
 #include "site/parsers.h"
 #include "text/gbk.h"

@@ -42,17 +42,6 @@ if(EXTRA)
   list(APPEND edges "${EXTRA}")
 endif()
 
-# Includes between tools that still wait to move to the floor: the friend
-# links read PageRank, Baidu's count and the address rules of the site
-# overview. Each goes when what it names moves down; nothing may join them.
-set(allowed
-    tools/friendlinks/friendlinkspanel.cpp:site/pagerank.h
-    tools/friendlinks/friendlinkspanel.cpp:site/requests.h
-    tools/friendlinks/linkchecker.cpp:site/pagerank.h
-    tools/friendlinks/linkchecker.cpp:site/parsers.h
-    tools/friendlinks/links.cpp:site/parsers.h
-    tools/friendlinks/links.cpp:site/requests.h)
-
 set(wrong)
 set(unknown)
 foreach(edge IN LISTS edges)
@@ -76,7 +65,7 @@ foreach(edge IN LISTS edges)
   elseif(from_layer STREQUAL "tools" AND to_layer STREQUAL "shell")
     set(bad "up")
   elseif(from_layer STREQUAL "tools" AND to_layer STREQUAL "tools"
-         AND NOT from_folder STREQUAL to_folder AND NOT edge IN_LIST allowed)
+         AND NOT from_folder STREQUAL to_folder)
     set(bad "sideways")
   endif()
   if(bad)

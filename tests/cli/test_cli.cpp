@@ -7,7 +7,7 @@
 #include "fakehost.h"
 #include "fixtureproxy.h"
 #include "keyword/keywordpanel.h"
-#include "site/requests.h"
+#include "services/requests.h"
 #include "site/sitepanel.h"
 #include "ui/textprogressbar.h"
 

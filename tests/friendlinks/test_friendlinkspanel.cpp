@@ -4,7 +4,7 @@
 #include "fixtureproxy.h"
 #include "friendlinks/friendlinkspanel.h"
 #include "net/transferslot.h"
-#include "site/checksum.h"
+#include "services/checksum.h"
 #include "ui/layout.h"
 #include "window/mainwindow.h"
 

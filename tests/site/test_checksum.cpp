@@ -1,5 +1,5 @@
-#include "site/checksum.h"
-#include "site/requests.h"
+#include "services/checksum.h"
+#include "services/requests.h"
 
 #include "net/transferslot.h"
 

@@ -1,7 +1,7 @@
+#include "services/slottable.h"
 #include "site/engines.h"
 #include "site/parsers.h"
 #include "site/sitequery.h"
-#include "site/slottable.h"
 #include "text/gbk.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/transferslot.h"
-#include "site/pagerank.h"
+#include "services/pagerank.h"
 #include "ui/toolhost.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "friendlinks/friendlinkspanel.h"
 #include "net/hosts.h"
 #include "net/transferslot.h"
-#include "site/requests.h"
+#include "services/requests.h"
 #include "site/sitepanel.h"
 #include "start/skin.h"
 #include "ui/balloontip.h"

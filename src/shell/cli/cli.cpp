@@ -6,9 +6,9 @@
 #include "cli/table.h"
 #include "keyword/rankquery.h"
 #include "net/transferslot.h"
+#include "services/requests.h"
 #include "site/engines.h"
 #include "site/historyexport.h"
-#include "site/requests.h"
 #include "site/sitequery.h"
 
 #include <QCommandLineParser>

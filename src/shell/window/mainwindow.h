@@ -6,7 +6,7 @@
 #include <QString>
 #include <array>
 
-#include "site/pagerank.h"
+#include "services/pagerank.h"
 #include "ui/toolhost.h"
 
 class QComboBox;

@@ -2,8 +2,8 @@
 
 #include "friendlinks/links.h"
 #include "net/transferslot.h"
-#include "site/pagerank.h"
-#include "site/requests.h"
+#include "services/pagerank.h"
+#include "services/requests.h"
 #include "ui/layout.h"
 
 #include <QHeaderView>

@@ -2,8 +2,8 @@
 
 #include "friendlinks/links.h"
 #include "net/transferslot.h"
-#include "site/pagerank.h"
-#include "site/parsers.h"
+#include "services/figures.h"
+#include "services/pagerank.h"
 
 #include <QPointer>
 

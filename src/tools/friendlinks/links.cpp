@@ -2,8 +2,8 @@
 
 #include "net/hosts.h"
 #include "net/transferslot.h"
-#include "site/parsers.h"
-#include "site/requests.h"
+#include "services/figures.h"
+#include "services/requests.h"
 #include "text/pattern.h"
 #include "text/replace.h"
 #include "text/spaces.h"

@@ -1,7 +1,7 @@
 #include "site/engines.h"
 
 #include "net/hosts.h"
-#include "site/slottable.h"
+#include "services/slottable.h"
 
 namespace site {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/figures.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -8,11 +10,6 @@
 // function takes the decoded body of one slot and returns what its cells show;
 // the panel applies that to the screen and records the history.
 namespace site {
-
-// Caption of every result cell while its request runs.
-inline const QString Pending = QStringLiteral("查询中...");
-// Caption of a cell whose answer holds neither a figure nor a no-result notice.
-inline const QString NotAvailable = QStringLiteral("NA");
 
 enum class Outcome {
     Found,    // a figure was read; value holds it

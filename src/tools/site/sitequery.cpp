@@ -1,9 +1,9 @@
 #include "site/sitequery.h"
 
 #include "net/transferslot.h"
+#include "services/requests.h"
+#include "services/slottable.h"
 #include "site/engines.h"
-#include "site/requests.h"
-#include "site/slottable.h"
 #include "text/gbk.h"
 #include "text/utf8.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "services/pagerank.h"
 #include "site/history.h"
-#include "site/pagerank.h"
 #include "site/parsers.h"
 
 #include <QObject>

@@ -4,9 +4,9 @@
 #include "app/dialogs.h"
 #include "app/ini.h"
 #include "app/paths.h"
+#include "services/requests.h"
 #include "site/engines.h"
 #include "site/historyexport.h"
-#include "site/requests.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>

@@ -1,4 +1,4 @@
-#include "site/slottable.h"
+#include "services/slottable.h"
 
 namespace site {
 

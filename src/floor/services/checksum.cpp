@@ -1,4 +1,4 @@
-#include "site/checksum.h"
+#include "services/checksum.h"
 
 #include "net/hosts.h"
 #include "net/transferslot.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "site/slottable.h"
+#include "services/slottable.h"
 
 #include <QString>
 #include <QVector>

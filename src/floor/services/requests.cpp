@@ -1,4 +1,4 @@
-#include "site/requests.h"
+#include "services/requests.h"
 
 #include "app/addresses.h"
 #include "net/transferslot.h"

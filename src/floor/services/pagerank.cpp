@@ -1,6 +1,6 @@
-#include "site/pagerank.h"
+#include "services/pagerank.h"
 
-#include "site/checksum.h"
+#include "services/checksum.h"
 
 namespace site {
 
