@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -797,6 +798,40 @@ private slots:
         QTest::mouseClick(cell(2, 2), Qt::LeftButton);
         QCOMPARE(chart->engineBox()->currentText(), QStringLiteral("雅虎"));
         QCOMPARE(chart->data().siteTexts, (QStringList{"125", "130"}));
+    }
+
+    // When the chart plugin cannot be loaded, the warning belongs to the
+    // window the chart would have opened in. The plugin is looked for beside
+    // the core library, so a second run of this test takes its core library
+    // from a directory without the plugin.
+    void chartThatCannotLoad() {
+        if (qEnvironmentVariableIsSet("TARNICK_CHART_MISSING")) {
+            writeIni("example.com", "baidusite", ",120", paths::configPath());
+            panel()->setSearchUrl(QStringLiteral("example.com"));
+            QTest::mouseClick(cell(0, 2), Qt::LeftButton);
+            QVERIFY(!panel()->chartWindow());
+            QCOMPARE(m_dialogs->shown.size(), 1);
+            const dialogs::Message& m = m_dialogs->shown.first();
+            QVERIFY2(m.text.startsWith(QStringLiteral("无法打开收录变化趋势表：")),
+                     qPrintable(m.text));
+            QCOMPARE(m.icon, dialogs::Icon::Warning);
+            QCOMPARE(m.parent, &m_host->window);
+            return;
+        }
+        QTemporaryDir libraries;
+        QVERIFY(libraries.isValid());
+        const QString core = QStringLiteral(TARNICK_CORE_LIBRARY);
+        QVERIFY(QFile::copy(core, libraries.filePath(QFileInfo(core).fileName())));
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARNICK_CHART_MISSING"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries.path());
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("chartThatCannotLoad")});
+        QVERIFY(run.waitForFinished(60000));
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+                 run.readAll().constData());
     }
 
     // A frequent address typed with its scheme: queries record its history

@@ -132,11 +132,11 @@ int usageError(const QCommandLineParser& parser, QTextStream& err, const QString
 // show in its place (the PageRank bar shows "0" then); only the notice that
 // the PageRank component is missing stays, as it tells what to do.
 QString shownValue(const site::SiteQuery::Result& r) {
-    return r.failed && r.shown != site::RuntimeMissing ? Unreachable : r.shown;
+    return r.failed() && r.shown != site::RuntimeMissing ? Unreachable : r.shown;
 }
 
 QString status(const site::SiteQuery::Result& r) {
-    if (r.failed) return QStringLiteral("failed");
+    if (r.failed()) return QStringLiteral("failed");
     switch (r.outcome) {
     case site::Outcome::Found:
         return QStringLiteral("found");
@@ -217,6 +217,8 @@ int runSite(const Options& o, QTextStream& out, QTextStream& err) {
     QObject::connect(&query, &site::SiteQuery::finished, &query, [&] { done.done(); });
     query.start(o.positional.value(0));
     if (!query.isFinished()) done.run();
+    // On file before the failures to write it are told.
+    query.flushHistory();
     printSite(query, o.format, out);
     out.flush();
     if (!unsaved.isEmpty()) {

@@ -3,27 +3,19 @@
 #include "app/dialogs.h"
 #include "app/paths.h"
 #include "net/transferslot.h"
-#include "services/checksum.h"
 #include "services/pagerank.h"
-#include "services/requests.h"
 #include "services/slottable.h"
 #include "site/chartlibrary.h"
 #include "site/engines.h"
 #include "site/parsers.h"
-#include "site/sitequery.h"
 #include "ui/clickablelabel.h"
 #include "ui/layout.h"
 #include "ui/textprogressbar.h"
 
 #include <QFrame>
-#include <QFuture>
 #include <QLabel>
 #include <QPainter>
-#include <QPromise>
-#include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace {
 
@@ -109,10 +101,19 @@ SitePanel::SitePanel(ToolHost* host, QWidget* parent)
     : QGroupBox(QStringLiteral("查询结果"), parent), m_host(host) {
     setObjectName(QStringLiteral("Frame2"));
     setFixedSize(760, 358);
-    m_reader.setMaxThreadCount(1);
     buildUi();
-    if (net::SlotGroup* group = m_host->siteSlots())
-        connect(group, &net::SlotGroup::finished, this, &SitePanel::onTransferFinished);
+    m_query =
+        new site::SiteQuery(m_host->siteSlots(), m_host->pageRank(), paths::configPath(), this);
+    connect(m_query, &site::SiteQuery::requestsSent, this, [this](const QString& site) {
+        m_searchUrl = site;
+        setTitle(site + QStringLiteral(" 的查询结果"));
+    });
+    connect(m_query, &site::SiteQuery::figureReady, this, &SitePanel::showFigure);
+    connect(m_query, &site::SiteQuery::figureFailed, this, &SitePanel::showFailure);
+    connect(m_query, &site::SiteQuery::snapshotFound, this, [this](const site::Snapshot& s) {
+        m_host->showBalloon(m_snapshotBox, site::SnapshotTitle, s.tipText());
+    });
+    connect(m_query, &site::SiteQuery::finished, this, &SitePanel::queryFinished);
 }
 
 SitePanel::~SitePanel() = default;
@@ -291,137 +292,44 @@ void SitePanel::runQuery() {
             l->setText(site::Pending);
             l->repaint();
         }
-    // No answer of an earlier query may arrive any more.
-    ++m_generation;
-    net::SlotGroup* inet = m_host->siteSlots();
-    for (int i = site::FirstSiteSlot; i <= site::LastSiteSlot; ++i)
-        if (net::TransferSlot* slot = inet->at(i)) slot->cancel();
-    m_searchUrl = site::normalizeAddress(m_host->addressText());
-    m_awaiting = 1;
-    m_reader.setMaxThreadCount(1);
-    for (const site::SiteRequest& r : site::siteRequests(m_searchUrl)) {
-        net::TransferSlot* slot = inet->at(r.slot);
-        if (!slot) continue;
-        m_awaiting |= 1u << r.slot;
-        const bool issued = r.headers.isEmpty() ? slot->issue(r.url)
-                                                : slot->issue(r.url, QStringLiteral("GET"),
-                                                              QByteArray(), r.headers);
-        if (!issued) m_awaiting &= ~(1u << r.slot);
-        slot->setTag(r.tag);
-    }
-    m_transfers = m_awaiting & ~1u;
-    // The last query's figures are on file before this one judges against
-    // them; written while the requests are under way, not before they go out.
-    m_history.flush();
-    setTitle(m_searchUrl + QStringLiteral(" 的查询结果"));
-    // Last: its wait lets the answers above be shown as they arrive.
-    pageRankStep();
+    // Last: the PageRank step waits, and the answers are shown meanwhile.
+    m_query->start(m_host->addressText());
 }
 
-void SitePanel::runtimeMissing() {
-    m_bars[0]->setCaption(site::RuntimeMissing);
-    if (m_runtimeNotices >= MaxRuntimeNotices) return;
+void SitePanel::showFigure(const site::SiteQuery::Result& r) {
+    const site::FigureInfo* info = r.info;
+    QLabel* change = nullptr;
+    if (info->rankBox >= 0) {
+        TextProgressBar* bar = m_bars[size_t(info->rankBox)];
+        if (r.barValue) bar->setValue(*r.barValue);
+        bar->setCaption(r.shown);
+        change = m_rankChanges[size_t(info->rankBox)];
+    } else {
+        cell(info->engine, info->element)->setText(r.shown);
+        change = cell(info->engine, info->element + 2);
+    }
+    if (r.outcome == site::Outcome::NotFound) {
+        change->setText(r.changeText);
+        return;
+    }
+    // Nothing recorded (the difference is out of range): the label stays empty.
+    if (r.change.state == site::ChangeState::OutOfRange)
+        change->setText(QString());
+    else
+        applyChange(change, r.change);
+}
+
+void SitePanel::showFailure(const site::SiteQuery::Result& r) {
+    using Failure = site::SiteQuery::Failure;
+    if (r.failure != Failure::ServiceFailed && r.failure != Failure::RuntimeMissing) return;
+    // The PageRank bar: "0" for a service that failed, the runtime notice
+    // for a component that cannot be used.
+    TextProgressBar* bar = m_bars[size_t(r.info->rankBox)];
+    if (r.barValue) bar->setValue(*r.barValue);
+    bar->setCaption(r.shown);
+    if (r.failure != Failure::RuntimeMissing || m_runtimeNotices >= MaxRuntimeNotices) return;
     ++m_runtimeNotices;
     m_host->offerRuntimeDownload(this);
-}
-
-void SitePanel::pageRankStep() {
-    const quint64 generation = m_generation;
-    QPointer<SitePanel> self(this);
-    const site::PageRankClient::Answer answer =
-        m_host->pageRank()->ask(site::pageRankAddress(m_searchUrl));
-    if (!self) return;
-    if (answer.status == site::PageRankClient::Status::RuntimeMissing) {
-        runtimeMissing();
-        if (generation == m_generation) answerDone(0);
-        return;
-    }
-    // A newer query started during the wait owns the bar now.
-    if (generation != m_generation) return;
-    const site::PageRankShown shown = site::pageRankShown(answer);
-    TextProgressBar* bar = m_bars[0];
-    if (shown.barValue) bar->setValue(*shown.barValue);
-    bar->setCaption(shown.caption);
-    if (shown.record) showChange(m_rankChanges[0], bar->caption(), site::keys::ggPR, false);
-    answerDone(0);
-}
-
-static_assert(site::LastSiteSlot < 32, "one bit per slot in m_awaiting");
-
-void SitePanel::answerDone(int bit) {
-    const quint32 mask = 1u << bit;
-    if (!(m_awaiting & mask)) return;
-    m_awaiting &= ~mask;
-    if (m_awaiting) return;
-    emit queryFinished();
-    // The figures go on file once the last cell has been painted.
-    QTimer::singleShot(0, this, [this] { m_history.flush(); });
-}
-
-void SitePanel::showChange(QLabel* label, const QString& value, const QString& key,
-                           bool lowerIsBetter) {
-    label->setText(QString());
-    const site::Change c =
-        m_history.record(paths::configPath(), m_searchUrl, key, value, lowerIsBetter);
-    if (c.state == site::ChangeState::OutOfRange) return;
-    applyChange(label, c);
-}
-
-void SitePanel::onTransferFinished(const net::TransferResult& result) {
-    const int index = result.index;
-    if (!site::siteSlot(index)) return;
-    transferEnded(index);
-    if (!result.answered()) {
-        answerDone(index);
-        return;
-    }
-    // A query's answers arrive close together: they are decoded and read on
-    // the panel's worker while the window goes on, and shown here in turn.
-    auto promise = std::make_shared<QPromise<site::SlotAnswer>>();
-    QFuture<site::SlotAnswer> answer = promise->future();
-    promise->start();
-    m_reader.start([promise, index, bytes = site::slotBytes(index, result), url = m_searchUrl] {
-        promise->addResult(site::readSlotAnswer(index, bytes, url));
-        promise->finish();
-    });
-    // Dropped with the panel; an answer of an earlier query is not shown.
-    answer.then(this, [this, index, generation = m_generation](const site::SlotAnswer& a) {
-        if (generation != m_generation) return;
-        showAnswer(a);
-        answerDone(index);
-    });
-}
-
-void SitePanel::transferEnded(int index) {
-    const quint32 mask = 1u << index;
-    if (!(m_transfers & mask)) return;
-    m_transfers &= ~mask;
-    // While answers still come in, one reader leaves the other cores to the
-    // transfers; once the last is in, what is left is read on every core.
-    if (!m_transfers) m_reader.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
-}
-
-void SitePanel::showAnswer(const site::SlotAnswer& answer) {
-    for (const site::SlotFigure& f : answer.figures) {
-        const site::FigureInfo* info = f.info;
-        QLabel* change = nullptr;
-        if (info->rankBox >= 0) {
-            TextProgressBar* bar = m_bars[size_t(info->rankBox)];
-            bar->setCaption(f.shown);
-            if (f.barValue) bar->setValue(*f.barValue);
-            change = m_rankChanges[size_t(info->rankBox)];
-        } else {
-            cell(info->engine, info->element)->setText(f.shown);
-            change = cell(info->engine, info->element + 2);
-        }
-        if (f.outcome == site::Outcome::NotFound) {
-            change->setText(site::NotAvailable);
-            continue;
-        }
-        if (answer.snapshot.found)
-            m_host->showBalloon(m_snapshotBox, site::SnapshotTitle, answer.snapshot.tipText());
-        showChange(change, f.recorded, info->key, info->lowerIsBetter);
-    }
 }
 
 QString SitePanel::slotTag(int slot) const {
@@ -435,13 +343,15 @@ void SitePanel::open(const QString& address) {
 
 void SitePanel::showChartFor(int engine) {
     // The chart reads the histories from the file.
-    m_history.flush();
+    m_query->flushHistory();
     if (!m_chart) {
         QString error;
-        site::TrendChart* chart = site::createTrendChart(m_host->hostWindow(), &error);
+        QWidget* window = m_host->hostWindow();
+        site::TrendChart* chart = site::createTrendChart(window, &error);
         if (!chart) {
+            // The box stands where the chart window would have opened.
             dialogs::message(QStringLiteral("无法打开收录变化趋势表：") + error, QString(), 0,
-                             dialogs::Icon::Warning);
+                             dialogs::Icon::Warning, window);
             return;
         }
         m_chart = chart->widget();

@@ -1,35 +1,31 @@
 #pragma once
 
-#include "net/transferslot.h"
 #include "site/history.h"
+#include "site/sitequery.h"
 #include "ui/toolhost.h"
 
 #include <QGroupBox>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <array>
 
 class ToolHost;
-namespace site {
-struct SlotAnswer;
-}
 class TextProgressBar;
 class QFrame;
 class QLabel;
 
 // The first tab, "收录/排名/PR": the four rank boxes and the two result tables
-// of a site query (Frame2). It issues the sixteen requests on Inet1(1) to
-// Inet1(16) of its host, parses their answers as they complete, shows
-// each figure with its change against the previous query and records it.
+// of a site query (Frame2). It runs the site query (site::SiteQuery) on
+// Inet1(1) to Inet1(16) of its host and shows each figure with its change
+// against the previous query as the query reports it.
 class SitePanel : public QGroupBox, public ToolPanel {
     Q_OBJECT
 public:
     SitePanel(ToolHost* host, QWidget* parent);
     ~SitePanel() override;
 
-    // The site overview of a query: reset every cell, cancel and issue the
-    // sixteen requests for the host's address, then the PageRank step.
+    // The site overview of a query: reset every cell, then run the query for
+    // the host's address (its PageRank step waits before this returns).
     void runQuery() override;
 
     // The site of the current query (searchUrl), also the name of its
@@ -62,18 +58,12 @@ private:
     void buildUi();
     QFrame* buildRankBox(int index, int x);
     QFrame* buildTable(int table, int y);
-    void onTransferFinished(const net::TransferResult& result);
-    void showAnswer(const site::SlotAnswer& answer);
-    void showChange(QLabel* label, const QString& value, const QString& key, bool lowerIsBetter);
-    void pageRankStep();
-    void runtimeMissing();
+    void showFigure(const site::SiteQuery::Result& result);
+    // A figure whose request failed leaves its cell as it was; only the
+    // PageRank bar tells its failure.
+    void showFailure(const site::SiteQuery::Result& result);
     QString slotTag(int slot) const;
     void open(const QString& address);
-    // Marks an answer of this query in (bit 0 the PageRank, bit n site slot n);
-    // the figures go to the file once the last one is in.
-    void answerDone(int bit);
-    // A site slot's transfer ended, either way.
-    void transferEnded(int index);
 
     ToolHost* m_host;
     QString m_searchUrl;
@@ -83,17 +73,8 @@ private:
     std::array<QLabel*, 4> m_rankChanges{};
     QFrame* m_snapshotBox = nullptr;
     QPointer<QWidget> m_chart; // a site::TrendChart, from the chart plugin
-    // The figures of a query go to config.ini together, not each on its own.
-    site::HistoryBatch m_history;
-    // Reads the answers, one at a time; waits for the one it reads when the
-    // panel goes away.
-    QThreadPool m_reader;
-    quint32 m_awaiting = 0;
-    quint32 m_transfers = 0; // slots whose transfer has not ended yet
+    site::SiteQuery* m_query = nullptr;
 
     // Missing-runtime notices shown in this run; at most two are shown.
     int m_runtimeNotices = 0;
-    // Bumped by every query, so answers collected for an earlier query are
-    // dropped instead of shown.
-    quint64 m_generation = 0;
 };

@@ -8,6 +8,7 @@
 #include "text/utf8.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -153,14 +154,21 @@ PageRankShown pageRankShown(const PageRankClient::Answer& answer) {
 
 SiteQuery::SiteQuery(net::SlotGroup* transfers, PageRankClient* pageRank, const QString& configPath,
                      QObject* parent)
-    : QObject(parent), m_slots(transfers), m_pageRank(pageRank), m_configPath(configPath) {
-    connect(m_slots, &net::SlotGroup::finished, this, &SiteQuery::onTransferFinished);
+    : QObject(parent), m_slots(transfers), m_pageRank(pageRank), m_configPath(configPath),
+      m_reader(this) {
+    if (m_slots) connect(m_slots, &net::SlotGroup::finished, this, &SiteQuery::onTransferFinished);
 }
 
 SiteQuery::~SiteQuery() = default;
 
+static_assert(LastSiteSlot < 32, "one bit per slot in m_awaiting");
+
 bool SiteQuery::allAnswered() const {
     return isFinished() && !m_failures;
+}
+
+void SiteQuery::flushHistory() {
+    m_history.flush();
 }
 
 SiteQuery::Result& SiteQuery::resultFor(const FigureInfo* info) {
@@ -168,11 +176,11 @@ SiteQuery::Result& SiteQuery::resultFor(const FigureInfo* info) {
 }
 
 void SiteQuery::start(const QString& address) {
-    // The last query's figures are on file before this one judges against them.
-    m_history.flush();
+    // No answer of an earlier query may arrive any more.
     ++m_generation;
+    m_reader.reset();
     for (int i = FirstSiteSlot; i <= LastSiteSlot; ++i)
-        if (net::TransferSlot* slot = m_slots->at(i)) slot->cancel();
+        if (net::TransferSlot* slot = m_slots ? m_slots->at(i) : nullptr) slot->cancel();
     m_searchUrl = normalizeAddress(address);
     m_results.clear();
     for (const FigureInfo& f : figureTable()) {
@@ -182,21 +190,30 @@ void SiteQuery::start(const QString& address) {
     }
     m_snapshot = Snapshot();
     m_failures = false;
-    m_pending = SiteSlotCount + 1; // the sixteen and the PageRank
+    m_awaiting = 1; // the PageRank
+    m_transfers = 0;
+    m_reader.setTransfersRunning(true);
 
     for (const SiteRequest& r : siteRequests(m_searchUrl)) {
-        net::TransferSlot* slot = m_slots->at(r.slot);
+        net::TransferSlot* slot = m_slots ? m_slots->at(r.slot) : nullptr;
+        m_awaiting |= 1u << r.slot;
         const bool issued = slot && (r.headers.isEmpty() ? slot->issue(r.url)
                                                          : slot->issue(r.url, QStringLiteral("GET"),
                                                                        QByteArray(), r.headers));
-        if (!issued) {
-            for (const FigureInfo& f : figureTable())
-                if (f.slot == r.slot) fail(&f);
-            requestDone();
-            continue;
-        }
-        slot->setTag(r.tag);
+        // A click on the figure opens the detail page, whether or not the
+        // request went out.
+        if (slot) slot->setTag(r.tag);
+        if (issued)
+            m_transfers |= 1u << r.slot;
+        else
+            failSlot(r.slot, Failure::NoAnswer);
     }
+    // The last query's figures are on file before this one judges against
+    // them; written while the requests are under way, not before they go out.
+    m_history.flush();
+    emit requestsSent(m_searchUrl);
+    // Last: its wait lets the answers above be read and reported as they
+    // arrive.
     pageRankStep();
 }
 
@@ -204,48 +221,61 @@ void SiteQuery::pageRankStep() {
     const quint64 generation = m_generation;
     QPointer<SiteQuery> self(this);
     const PageRankClient::Answer answer = m_pageRank->ask(pageRankAddress(m_searchUrl));
-    // The wait runs the event loop: a newer query owns the results now.
+    // The wait runs the event loop: the query may be gone, or a newer one
+    // own the results.
     if (!self || generation != m_generation) return;
     const PageRankShown s = pageRankShown(answer);
     const FigureInfo* info = figureInfo(keys::ggPR);
-    if (!s.record) {
+    if (s.record) {
+        SlotFigure f;
+        f.info = info;
+        f.outcome = Outcome::Found;
+        f.shown = s.caption;
+        f.recorded = s.caption;
+        f.barValue = s.barValue;
+        settle(f);
+    } else {
         Result& r = resultFor(info);
-        r.settled = true;
-        r.failed = true;
         r.shown = s.caption;
-        m_failures = true;
-        emit figureReady(r);
-        requestDone();
-        return;
+        r.barValue = s.barValue;
+        fail(r, answer.status == PageRankClient::Status::RuntimeMissing ? Failure::RuntimeMissing
+                                                                        : Failure::ServiceFailed);
     }
-    SlotFigure f;
-    f.info = info;
-    f.outcome = Outcome::Found;
-    f.shown = s.caption;
-    f.recorded = s.caption;
-    f.barValue = s.barValue;
-    settle(f);
-    requestDone();
+    answerDone(0);
 }
 
 void SiteQuery::onTransferFinished(const net::TransferResult& result) {
     const int index = result.index;
-    if (index < FirstSiteSlot || index > LastSiteSlot || m_results.isEmpty()) return;
-    const FigureInfo* first = nullptr;
-    for (const FigureInfo& f : figureTable())
-        if (f.slot == index) first = &f;
-    if (!first || resultFor(first).settled) return;
-    if (!result.answered() || (m_httpErrorsFail && !net::isSuccess(result.status))) {
-        for (const FigureInfo& f : figureTable())
-            if (f.slot == index) fail(&f);
-        requestDone();
+    if (index < FirstSiteSlot || index > LastSiteSlot) return;
+    const quint32 mask = 1u << index;
+    if (!(m_transfers & mask)) return;
+    m_transfers &= ~mask;
+    // While answers still come in, one reader leaves the other cores to the
+    // transfers; once the last is in, what is left is read on every core.
+    if (!m_transfers) m_reader.setTransfersRunning(false);
+    if (!result.answered()) {
+        failSlot(index, Failure::NoAnswer);
         return;
     }
-    const SlotAnswer answer = readSlotAnswer(index, slotBytes(index, result), m_searchUrl);
+    if (m_httpErrorsFail && !net::isSuccess(result.status)) {
+        failSlot(index, Failure::HttpError);
+        return;
+    }
+    // A query's answers arrive close together: they are decoded and read off
+    // this thread while it goes on, and reported here in turn.
+    m_reader.read([index, bytes = slotBytes(index, result),
+                   url = m_searchUrl] { return readSlotAnswer(index, bytes, url); },
+                  [this, index](const SlotAnswer& answer) { showAnswer(index, answer); });
+}
+
+void SiteQuery::showAnswer(int slot, const SlotAnswer& answer) {
     for (const SlotFigure& f : answer.figures)
         settle(f);
-    if (answer.snapshot.found) m_snapshot = answer.snapshot;
-    requestDone();
+    if (answer.snapshot.found) {
+        m_snapshot = answer.snapshot;
+        emit snapshotFound(m_snapshot);
+    }
+    answerDone(slot);
 }
 
 void SiteQuery::settle(const SlotFigure& figure) {
@@ -253,6 +283,7 @@ void SiteQuery::settle(const SlotFigure& figure) {
     r.settled = true;
     r.outcome = figure.outcome;
     r.shown = figure.shown;
+    r.barValue = figure.barValue;
     if (figure.outcome == Outcome::NotFound) {
         r.changeText = NotAvailable;
     } else {
@@ -263,20 +294,27 @@ void SiteQuery::settle(const SlotFigure& figure) {
     emit figureReady(r);
 }
 
-void SiteQuery::fail(const FigureInfo* info) {
-    Result& r = resultFor(info);
-    r.settled = true;
-    r.failed = true;
-    m_failures = true;
-    emit figureReady(r);
+void SiteQuery::failSlot(int slot, Failure why) {
+    for (const FigureInfo& f : figureTable())
+        if (f.slot == slot) fail(resultFor(&f), why);
+    answerDone(slot);
 }
 
-void SiteQuery::requestDone() {
-    if (m_pending <= 0) return;
-    if (--m_pending == 0) {
-        m_history.flush();
-        emit finished();
-    }
+void SiteQuery::fail(Result& result, Failure why) {
+    result.settled = true;
+    result.failure = why;
+    m_failures = true;
+    emit figureFailed(result);
+}
+
+void SiteQuery::answerDone(int bit) {
+    const quint32 mask = 1u << bit;
+    if (!(m_awaiting & mask)) return;
+    m_awaiting &= ~mask;
+    if (m_awaiting) return;
+    emit finished();
+    // The figures go on file once the last one has been shown.
+    QTimer::singleShot(0, this, [this] { m_history.flush(); });
 }
 
 } // namespace site

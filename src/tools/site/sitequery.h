@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/answerreader.h"
 #include "services/pagerank.h"
 #include "site/history.h"
 #include "site/parsers.h"
@@ -14,10 +15,10 @@ class SlotGroup;
 struct TransferResult;
 } // namespace net
 
-// A site query without a window: which figure each answer gives, how the
-// answers are read, and a runner that issues the sixteen requests and the
-// PageRank request, records every figure and reports it. The site panel and
-// the command line both read the answers through these rules.
+// The site query: which figure each answer gives, how the answers are read,
+// and the query itself, which issues the sixteen requests and the PageRank
+// request, records every figure and reports it. The site panel and the
+// command line are its views.
 namespace site {
 
 // The eighteen figures of a site query, in the order the history keys are
@@ -85,33 +86,53 @@ struct PageRankShown {
 PageRankShown pageRankShown(const PageRankClient::Answer& answer);
 
 // Runs one site query on slots 1 to 16 of a slot group and a PageRank client,
-// recording every figure in the history at configPath exactly as the site
-// panel does. Each figure is reported as soon as it is known; finished()
-// follows once every request has answered or failed.
+// recording every figure in the history at configPath. Each figure is
+// reported as soon as it is known, a request that failed for each figure it
+// would have given; finished() follows once every request has answered or
+// failed. Answers are read off the caller's thread (net::AnswerReader), one
+// at a time while transfers still run; an answer of an earlier query is never
+// reported.
 class SiteQuery : public QObject {
     Q_OBJECT
 public:
+    // Why a figure's request failed.
+    enum class Failure {
+        None,
+        NoAnswer,       // the transfer ended without an answer, or could not be issued
+        HttpError,      // answered with an HTTP status other than 2xx (setHttpErrorsFail)
+        ServiceFailed,  // the PageRank service gave no usable answer
+        RuntimeMissing, // the PageRank component cannot be used
+    };
+
     struct Result {
         const FigureInfo* info = nullptr;
-        bool settled = false; // its answer arrived (or its request failed)
-        bool failed = false;  // its request got no answer (transport failure, time-out)
+        bool settled = false; // its answer was read, or its request failed
+        Failure failure = Failure::None;
         Outcome outcome = Outcome::NotFound;
+        // The cell's or bar's caption. Left at Pending when a site request
+        // failed; for a failed PageRank what its bar shows ("0" when the
+        // service failed, RuntimeMissing).
         QString shown = Pending;
+        std::optional<int> barValue; // fill of a rank bar, when there is one
         // The change label's text: the judged change, "NA" when nothing was
         // found, empty when nothing is known or recorded.
         QString changeText;
         Change change; // state OutOfRange when nothing was recorded
+
+        bool failed() const { return failure != Failure::None; }
     };
 
+    // transfers and pageRank are the caller's and outlive the query.
     SiteQuery(net::SlotGroup* transfers, PageRankClient* pageRank, const QString& configPath,
               QObject* parent = nullptr);
     ~SiteQuery() override;
 
     // Cancels whatever runs on the slots, issues the sixteen requests for the
-    // address (normalised as the address box's text is), then asks the
-    // PageRank and waits for it.
+    // address (normalised as the address box's text is), puts the last
+    // query's figures on file, then asks the PageRank and waits for it
+    // (wait::Wait: the answers that arrive meanwhile are read and reported).
     void start(const QString& address);
-    bool isFinished() const { return m_pending == 0; }
+    bool isFinished() const { return m_awaiting == 0; }
     // When on, an answer with an HTTP status other than 2xx (an error page,
     // a redirect that was not followed) counts as a failed request, as the
     // command line wants; off, as in the window, such a page is read like
@@ -119,6 +140,10 @@ public:
     void setHttpErrorsFail(bool on) { m_httpErrorsFail = on; }
     // True when every request of the query answered.
     bool allAnswered() const;
+    // The figures judged so far go on file now rather than when the query
+    // ends (or half a second after the first): for whoever reads the file
+    // next, the trend chart or a caller that checks the figures were written.
+    void flushHistory();
 
     QString searchUrl() const { return m_searchUrl; }
     // In figureTable() order.
@@ -127,14 +152,28 @@ public:
     const Snapshot& snapshot() const { return m_snapshot; }
 
 signals:
+    // The requests for searchUrl are out and the last query's figures on
+    // file; the PageRank is asked next.
+    void requestsSent(const QString& searchUrl);
+    // A figure is known: its answer was read, or the PageRank answered.
     void figureReady(const site::SiteQuery::Result& result);
+    // The request that gives the figure failed; result.failure tells how.
+    void figureFailed(const site::SiteQuery::Result& result);
+    // The Baidu site search found the site's own entry with its snapshot.
+    void snapshotFound(const site::Snapshot& snapshot);
+    // Every request has answered or failed; the figures go on file right
+    // after, once control is back in the event loop.
     void finished();
 
 private:
     void onTransferFinished(const net::TransferResult& result);
+    void showAnswer(int slot, const SlotAnswer& answer);
     void settle(const SlotFigure& figure);
-    void fail(const FigureInfo* info);
-    void requestDone();
+    void failSlot(int slot, Failure why);
+    void fail(Result& result, Failure why);
+    // Marks an answer of this query in (bit 0 the PageRank, bit n site slot
+    // n); finished() once the last one is in.
+    void answerDone(int bit);
     void pageRankStep();
     Result& resultFor(const FigureInfo* info);
 
@@ -144,14 +183,19 @@ private:
     QString m_searchUrl;
     QVector<Result> m_results;
     Snapshot m_snapshot;
-    int m_pending = 0;
+    quint32 m_awaiting = 0;  // answers not in yet
+    quint32 m_transfers = 0; // site slots whose transfer has not ended yet
     bool m_failures = false;
     bool m_httpErrorsFail = false;
+    // Bumped by every query: a PageRank answer that comes back after a newer
+    // query started is dropped.
     quint64 m_generation = 0;
     // Figures are judged as they arrive and written together: when the query
     // ends, when another starts, half a second after the first one waits, and
     // when the query goes away.
     HistoryBatch m_history;
+    // Reads the answers; waits for the one it reads when the query goes away.
+    net::AnswerReader m_reader;
 };
 
 } // namespace site
