@@ -41,12 +41,14 @@ public:
         Unpacking,         // the verified package unpacks itself
         Installing,        // its installer runs
     };
+    Q_ENUM(Phase)
     enum class Failure {
         NoKey,         // the build has no release key: nothing was fetched
         Unverified,    // no signature file came, or it does not vouch for the package
         WrongLength,   // the package came shorter or longer than announced, or could not be written
         InstallFailed, // unpacking or installing could not start or failed
     };
+    Q_ENUM(Failure)
 
     // transfers: the host's site slots; they may go first when both close with
     // the program.
