@@ -156,6 +156,7 @@ void TestToolsPanel::linkTooManyBoxes() {
     QCOMPARE(m.timeoutMs, 8000);
     QCOMPARE(m.icon, dialogs::Icon::Information);
     QCOMPARE(m.buttons, dialogs::Buttons::Ok);
+    QCOMPARE(m.parent, static_cast<QWidget*>(m_panel.get()));
     QCOMPARE(special(0)->text(), QStringLiteral("abc"));
     QCOMPARE(special(1)->text(), QString());
     QCOMPARE(special(2)->text(), QStringLiteral("x"));
@@ -264,6 +265,7 @@ void TestToolsPanel::asciiFailureKeepsResult() {
     QCOMPARE(m_dialogs->shown.size(), 1);
     QVERIFY(!m_dialogs->shown.first().text.isEmpty());
     QCOMPARE(m_dialogs->shown.first().buttons, dialogs::Buttons::Ok);
+    QCOMPARE(m_dialogs->shown.first().parent, static_cast<QWidget*>(m_panel.get()));
     QCOMPARE(result->toPlainText(), QStringLiteral("这里显示结果\n"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("sentinel"));
 }

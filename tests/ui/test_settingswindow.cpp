@@ -338,6 +338,7 @@ private slots:
         QCOMPARE(m_dialogs->asked[0].title, QStringLiteral("编辑"));
         QCOMPARE(m_dialogs->asked[0].prompt, QStringLiteral("输入新的网址，并点击确定或按回车键"));
         QCOMPARE(m_dialogs->asked[0].defaultText, QStringLiteral("b.com"));
+        QCOMPARE(m_dialogs->asked[0].parent, static_cast<QWidget*>(m_w.data()));
         QCOMPARE(itemsOf(list1()), entries);
     }
 
@@ -360,12 +361,16 @@ private slots:
         open();
         if (change) add(QStringLiteral("b.com"));
         m_dialogs->answers = {dialogs::Answer(answer)};
+        QWidget* const window = m_w;
         if (byExitButton)
             click("Command2");
         else
             m_w->close();
         QTRY_VERIFY(!m_w);
         QCOMPARE(questions(), change ? QStringList{SaveQuestion} : QStringList());
+        // The question belongs to the window.
+        // (compared as addresses: the window is gone by now)
+        if (change) QVERIFY(m_dialogs->shown[0].parent == window);
         QCOMPARE(configBytes(), gbkLines("[common]\nurls=" + stored + "\n"));
         QCOMPARE(m_host->addressReloads, stored.contains(u'|') ? 1 : 0);
     }
@@ -423,6 +428,7 @@ private slots:
                                          "[keep.com]\nbaidu=4\n"));
         QCOMPARE(m_dialogs->texts(), QStringList{"清理完成！"});
         QCOMPARE(m_dialogs->shown[0].icon, dialogs::Icon::Information);
+        QCOMPARE(m_dialogs->shown[0].parent, static_cast<QWidget*>(m_w.data()));
         // The list is left as it was until the next rebuild.
         QCOMPARE(list2()->count(), 2);
         clickTab(1);

@@ -1,17 +1,65 @@
+#include "app/dialogs.h"
 #include "ui/balloontip.h"
 #include "ui/clickablelabel.h"
 #include "ui/layout.h"
+#include "ui/qtdialogs.h"
 #include "ui/textprogressbar.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 class TestWidgets : public QObject {
     Q_OBJECT
 private slots:
+    // A box sits over the window its message names: the parent's, else, for
+    // logic that holds no widget, that of the nearest widget among its
+    // owner's parent objects.
+    void boxBelongsToTheNamedWindow_data() {
+        QTest::addColumn<bool>("withParent");
+        QTest::addColumn<bool>("withOwner");
+        QTest::newRow("parent") << true << false;
+        QTest::newRow("owner's parent objects") << false << true;
+        QTest::newRow("parent before owner") << true << true;
+    }
+    void boxBelongsToTheNamedWindow() {
+        QFETCH(bool, withParent);
+        QFETCH(bool, withOwner);
+        QtDialogs backend;
+        QWidget window;
+        QWidget other;
+        auto* inner = new QWidget(&window);
+        auto* logic = new QObject(inner);
+        auto* deeper = new QObject(logic);
+        auto* elsewhere = new QObject(&other);
+        window.show();
+        other.show();
+        other.activateWindow();
+        dialogs::Message m;
+        m.text = QStringLiteral("x");
+        m.timeoutMs = 10000; // should the box not be found
+        if (withParent) m.parent = inner;
+        if (withOwner) m.owner = withParent ? elsewhere : deeper;
+        QPointer<QWidget> over;
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            seen = true;
+            over = box->parentWidget();
+            box->done(QMessageBox::Ok);
+        });
+        QCOMPARE(dialogs::show(m), dialogs::Answer::Ok);
+        QVERIFY(seen);
+        QCOMPARE(over.data(), &window);
+    }
+
     void fillLines_data() {
         QTest::addColumn<int>("value");
         QTest::addColumn<int>("width");

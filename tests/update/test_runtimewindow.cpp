@@ -408,6 +408,8 @@ private slots:
         QCOMPARE(m_dialogs->texts(), QStringList({Retry, Retry, Apology}));
         QCOMPARE(m_dialogs->shown[0].buttons, dialogs::Buttons::YesNo);
         QCOMPARE(m_dialogs->shown[2].buttons, dialogs::Buttons::Ok);
+        for (const dialogs::Message& m : m_dialogs->shown)
+            QCOMPARE(m.parent, static_cast<QWidget*>(m_window.data()));
         QCOMPARE(pathsAsked(), QStringList({Path32, Path32}));
         QCOMPARE(bar()->caption(), QStringLiteral("已完成：68%"));
         QVERIFY(m_runner->ran.isEmpty());
@@ -474,6 +476,7 @@ private slots:
                                             "请手动启动并在新建任务时将下载地址粘贴到“下载链接”"
                                             "处。")});
         QCOMPARE(m_dialogs->shown[0].buttons, dialogs::Buttons::Ok);
+        QCOMPARE(m_dialogs->shown[0].parent, static_cast<QWidget*>(m_window.data()));
         // Nothing was downloaded and the options are still free.
         QVERIFY(control<QRadioButton>("Option1")->isEnabled());
         QCOMPARE(m_proxy->requestCount(), 0);

@@ -111,6 +111,8 @@ class TestUpdater : public QObject {
                                           "或者等网速流畅后再试。"));
         QCOMPARE(box.icon, dialogs::Icon::Critical);
         QCOMPARE(box.buttons, dialogs::Buttons::Ok);
+        // It belongs to the window that holds the updater.
+        QCOMPARE(box.owner, static_cast<QObject*>(m_updater.get()));
         QVERIFY(m_runner->started.isEmpty());
         QCOMPARE(m_runner->quits, 0);
         QCOMPARE(leftovers(), QStringList());

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QObject;
 class QWidget;
 
 // The one seam through which logic and panels ask the user something or tell
@@ -22,6 +23,9 @@ struct Message {
     bool applicationModal = true;
     // The widget whose window the box belongs to; null: the active window.
     QWidget* parent = nullptr;
+    // For logic that holds no widget: the box belongs to the window of the
+    // nearest widget among owner and its parent objects. parent comes first.
+    QObject* owner = nullptr;
 };
 
 struct Input {

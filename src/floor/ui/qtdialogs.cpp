@@ -15,6 +15,15 @@ QWidget* ownerOf(QWidget* parent) {
     return parent ? parent->window() : QApplication::activeWindow();
 }
 
+// The widget a message names: its parent, else the nearest widget among its
+// owner and the owner's parent objects.
+QWidget* parentOf(const dialogs::Message& m) {
+    if (m.parent) return m.parent;
+    for (QObject* o = m.owner; o; o = o->parent())
+        if (o->isWidgetType()) return static_cast<QWidget*>(o);
+    return nullptr;
+}
+
 } // namespace
 
 QtDialogs::QtDialogs() : m_previous(dialogs::backend()) {
@@ -26,7 +35,8 @@ QtDialogs::~QtDialogs() {
 }
 
 dialogs::Answer QtDialogs::show(const dialogs::Message& m) {
-    QMessageBox box(m.applicationModal || m.parent ? ownerOf(m.parent) : nullptr);
+    QWidget* parent = parentOf(m);
+    QMessageBox box(m.applicationModal || parent ? ownerOf(parent) : nullptr);
     box.setWindowTitle(m.caption.isEmpty() && m.icon != dialogs::Icon::Information
                            ? dialogs::applicationTitle()
                            : m.caption);

@@ -245,7 +245,7 @@ void SettingsWindow::editSelected() {
     if (row < 0) return;
     QString answer;
     if (!dialogs::input(QStringLiteral("输入新的网址，并点击确定或按回车键"),
-                        QStringLiteral("编辑"), m_list->item(row)->text(), &answer))
+                        QStringLiteral("编辑"), m_list->item(row)->text(), &answer, this))
         return;
     if (answer.isEmpty()) return;
     m_list->item(row)->setText(answer);
@@ -286,7 +286,7 @@ void SettingsWindow::keepSelected() {
 void SettingsWindow::onCleanClicked() {
     for (int i = 0; i < m_cleanupList->count(); ++i)
         addresses::removeSite(m_cleanupList->item(i)->text(), paths::configPath());
-    dialogs::message(QStringLiteral("清理完成！"), QString(), 0, dialogs::Icon::Information);
+    dialogs::message(QStringLiteral("清理完成！"), QString(), 0, dialogs::Icon::Information, this);
 }
 
 void SettingsWindow::reject() {
@@ -295,7 +295,7 @@ void SettingsWindow::reject() {
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {
     if (frequentListChanged() &&
-        dialogs::question(QStringLiteral("最近的改动尚未保存，要现在保存吗？")))
+        dialogs::question(QStringLiteral("最近的改动尚未保存，要现在保存吗？"), QString(), this))
         onSaveClicked();
     event->accept();
 }

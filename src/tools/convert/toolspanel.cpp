@@ -403,6 +403,7 @@ void ToolsPanel::onConvertLinksClicked() {
         m.icon = dialogs::Icon::Information;
         m.buttons = dialogs::Buttons::Ok;
         m.timeoutMs = 8000;
+        m.parent = this;
         dialogs::show(m);
         return;
     }
@@ -418,7 +419,7 @@ void ToolsPanel::onConvertAsciiClicked() {
         return;
     case AsciiConversion::Failed:
         // The result box keeps what it showed before.
-        dialogs::message(r.error);
+        dialogs::message(r.error, QString(), 0, dialogs::Icon::None, this);
         return;
     case AsciiConversion::ToChars:
         m_asciiResult->setPlainText(r.text);

@@ -1,5 +1,6 @@
 #include "update/download.h"
 
+#include "app/paths.h"
 #include "net/transferslot.h"
 
 #include <QDir>
@@ -76,6 +77,69 @@ void removeDownloadDir(const QString& dir) {
 void prepareForDownload(net::TransferSlot* slot) {
     slot->setDeadlineMs(0);
     slot->setMaxBodyBytes(MaxDownloadBytes);
+}
+
+SignedDownload::SignedDownload(QObject* parent) : QObject(parent) {}
+
+SignedDownload::~SignedDownload() {
+    if (!m_kept) discard();
+}
+
+void SignedDownload::fetchFile(net::TransferSlot* slot, const QString& url, qint64 maxBytes) {
+    prepareForDownload(slot);
+    slot->setMaxBodyBytes(maxBytes);
+    slot->issue(url);
+}
+
+void SignedDownload::fetchSignature(net::TransferSlot* slot, const QString& url) {
+    // Nothing downloaded is run unchecked: its signature comes next, a small
+    // file fetched under the usual deadline.
+    slot->setDeadlineMs(net::TransferSlot::DefaultDeadlineMs);
+    slot->setMaxBodyBytes(MaxSignatureFileBytes);
+    slot->issue(url);
+}
+
+SignedDownload::Write SignedDownload::write(const net::TransferResult& result,
+                                            const QString& fileName) {
+    const qint64 length = announcedLength(QString::fromLatin1(result.header("Content-Length")));
+    if (length <= 0) return Write::NoLength;
+
+    discard();
+    m_kept = false;
+    m_fileName = fileName;
+    m_dir = makeDownloadDir(paths::tempDir());
+    const QString path = filePath();
+    QFile file(path);
+    if (path.isEmpty() || !createPrivateFile(file)) {
+        discard();
+        return Write::Failed;
+    }
+    emit writing(length);
+    writeInPieces(result, file, [this, length](qint64 n) { emit progress(n, length); });
+    file.close();
+    if (file.error() != QFileDevice::NoError || QFileInfo(path).size() != length) {
+        discard();
+        return Write::Failed;
+    }
+    return Write::Written;
+}
+
+std::optional<ReleaseManifest> SignedDownload::verify(const net::TransferResult& result,
+                                                      const QByteArray& publicKey) const {
+    // An error page is no signature; the file in this download's own
+    // directory is checked as it lies on disk, and that file is what starts.
+    if (!result.answered() || !net::isSuccess(result.status) || m_dir.isEmpty()) return {};
+    return verifyDownload(filePath(), m_fileName, result.body(), publicKey);
+}
+
+QString SignedDownload::filePath() const {
+    if (m_dir.isEmpty()) return QString();
+    return m_dir + QLatin1Char('/') + m_fileName;
+}
+
+void SignedDownload::discard() {
+    removeDownloadDir(m_dir);
+    m_dir.clear();
 }
 
 } // namespace update

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "update/signature.h"
+
+#include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QFile;
 namespace net {
@@ -57,5 +61,63 @@ QString makeDownloadDir(const QString& parent);
 // Removes such a directory with all it holds (links inside are removed, not
 // followed). An empty or relative path is never touched.
 void removeDownloadDir(const QString& dir);
+
+// One signed download, the steps the self-update and the runtime download
+// share: the file, written piece by piece from its answer into a directory
+// made for it alone, then its signature file fetched from beside it and
+// checked against the file as it lies on disk. Its owner feeds each answer
+// of the slot to the step it asked for. The directory and all it holds go
+// with this object unless kept.
+class SignedDownload : public QObject {
+    Q_OBJECT
+public:
+    explicit SignedDownload(QObject* parent = nullptr);
+    ~SignedDownload() override;
+
+    // Readies slot for the file (no whole-transfer deadline, room for
+    // maxBytes) and asks it for url.
+    static void fetchFile(net::TransferSlot* slot, const QString& url,
+                          qint64 maxBytes = MaxDownloadBytes);
+    // Readies slot for a signature file (the usual deadline, room for the
+    // largest one) and asks it for url.
+    static void fetchSignature(net::TransferSlot* slot, const QString& url);
+
+    enum class Write {
+        Written,  // the whole file, of the length announced
+        NoLength, // no length announced: nothing was touched
+        Failed,   // no directory or file could be made, or what was written
+                  // is not the length announced: nothing is left
+    };
+    // Writes the body of the file's answer as fileName in a fresh directory,
+    // the earlier download discarded. writing() comes once the file is
+    // open, progress() after each piece.
+    Write write(const net::TransferResult& result, const QString& fileName);
+
+    // The manifest of the signature file's answer when it is an answered
+    // success signed with publicKey that vouches for the written file, under
+    // its name, with the bytes it has on disk now; nothing otherwise.
+    std::optional<ReleaseManifest> verify(const net::TransferResult& result,
+                                          const QByteArray& publicKey) const;
+
+    // The written file, and the directory it lies in; empty before a
+    // download and once discarded.
+    QString filePath() const;
+    QString directory() const { return m_dir; }
+    // Removes the directory with all it holds.
+    void discard();
+    // The directory stays when this object goes: a program runs from it.
+    void keep() { m_kept = true; }
+
+signals:
+    // The file of length bytes is being written.
+    void writing(qint64 length);
+    // So many pieces of it are written.
+    void progress(qint64 pieces, qint64 length);
+
+private:
+    QString m_dir;
+    QString m_fileName;
+    bool m_kept = false;
+};
 
 } // namespace update

@@ -2,21 +2,14 @@
 
 #include "app/browser.h"
 #include "app/dialogs.h"
-#include "app/paths.h"
-#include "net/transferslot.h"
 #include "ui/layout.h"
 #include "ui/textprogressbar.h"
 #include "ui/toolhost.h"
 #include "update/download.h"
-#include "update/process.h"
 #include "update/runtime.h"
-#include "update/signature.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,16 +21,13 @@
 #include <QVBoxLayout>
 
 namespace {
-// The transfer slot of the site slots that carries the runtime download.
-constexpr int DownloadSlot = 17;
 constexpr int ContentWidth = 430;
 } // namespace
 
 RuntimeDownloadWindow::RuntimeDownloadWindow(ToolHost* host, bool is64Bit, QWidget* parent)
-    : QDialog(parent), m_host(host), m_slots(host->siteSlots()),
-      m_runner(update::ProcessRunner::system()),
-      m_ownExecutable(QCoreApplication::applicationFilePath()),
-      m_publicKey(update::releasePublicKey()) {
+    : QDialog(parent), m_download(new update::RuntimeDownload(host->siteSlots(), this)) {
+    // The restarted program gets the address box's text as it is then.
+    m_download->setAddressSource([host] { return host->addressText(); });
     setObjectName(QStringLiteral("frmDown"));
     setWindowTitle(QStringLiteral("下载.NET Framework 2.0"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -122,13 +112,13 @@ RuntimeDownloadWindow::RuntimeDownloadWindow(ToolHost* host, bool is64Bit, QWidg
 
     connect(m_downButton, &QPushButton::clicked, this, &RuntimeDownloadWindow::downDotNet);
     connect(m_cancelButton, &QPushButton::clicked, this, &RuntimeDownloadWindow::reject);
-    connect(m_slots, &net::SlotGroup::finished, this, &RuntimeDownloadWindow::onTransferFinished);
-    // The bar fills while the package arrives.
-    connect(m_slots, &net::SlotGroup::received, this,
-            [this](int index, qint64 bytes, qint64 total) {
-                if (index == DownloadSlot && !m_fetchingSignature && total > 0)
-                    showProgress(bytes / update::PieceSize, total);
-            });
+    connect(m_download, &update::RuntimeDownload::progress, this,
+            &RuntimeDownloadWindow::showProgress);
+    connect(m_download, &update::RuntimeDownload::phaseChanged, this,
+            &RuntimeDownloadWindow::onPhase);
+    connect(m_download, &update::RuntimeDownload::failed, this, &RuntimeDownloadWindow::onFailed);
+    connect(m_download, &update::RuntimeDownload::done, this,
+            [this] { m_progress->setCaption(QStringLiteral("安装完成")); });
 
     // Load: the detected platform preselects its package.
     m_detected->setText(is64Bit ? QStringLiteral("64位") : QStringLiteral("32位"));
@@ -140,115 +130,20 @@ RuntimeDownloadWindow::RuntimeDownloadWindow(ToolHost* host, bool is64Bit, QWidg
         move(screen->availableGeometry().center() - rect().center());
 }
 
-RuntimeDownloadWindow::~RuntimeDownloadWindow() {
-    // No completion may arrive for a window that is gone.
-    if (net::TransferSlot* slot = downloadSlot()) slot->cancel();
-    // A step of the installation may still be running from the directory.
-    if (!m_installing) discardDownload();
-}
-
-net::TransferSlot* RuntimeDownloadWindow::downloadSlot() const {
-    // The host's slots may go before this window when both close with the
-    // program.
-    return m_slots ? m_slots->at(DownloadSlot) : nullptr;
-}
-
-QString RuntimeDownloadWindow::packageFile() const {
-    if (m_downloadDir.isEmpty()) return QString();
-    return m_downloadDir + QLatin1Char('/') + update::runtimePackage(m_dotnetBit).fileName;
-}
-
-void RuntimeDownloadWindow::discardDownload() {
-    update::removeDownloadDir(m_downloadDir);
-    m_downloadDir.clear();
-    m_verified = false;
-}
-
-void RuntimeDownloadWindow::reportFailure() {
-    discardDownload();
-    m_progress->setCaption(QStringLiteral("安装失败"));
-}
+// The download goes with the window: its transfer is cancelled, and what it
+// wrote removed unless a step of the installation runs from it.
+RuntimeDownloadWindow::~RuntimeDownloadWindow() = default;
 
 void RuntimeDownloadWindow::downDotNet() {
     m_option32->setEnabled(false);
     m_option64->setEnabled(false);
     m_canceled = false;
-    const QString temp = paths::tempDir();
-    if (m_option32->isChecked()) {
-        m_dotnetBit = 0;
-        update::removeLeftover(temp + update::runtimePackage(0).fileName);
-        update::removeLeftover(temp + update::runtimePackage(1).fileName);
-    } else {
-        m_dotnetBit = 1;
-        update::removeLeftover(temp + update::runtimePackage(1).fileName);
-    }
-    discardDownload();
-    m_fetchingSignature = false;
     m_downButton->setEnabled(false);
-    // Without a release key no package could be checked, and an unchecked
-    // one is never run: nothing is fetched.
-    if (m_publicKey.size() != update::PublicKeySize) {
-        reportFailure();
-        return;
-    }
-    if (net::TransferSlot* slot = downloadSlot()) {
-        update::prepareForDownload(slot);
-        slot->issue(update::runtimeAddress(m_dotnetBit));
-    }
+    m_download->start(m_option32->isChecked() ? 0 : 1);
 }
 
-void RuntimeDownloadWindow::onTransferFinished(const net::TransferResult& result) {
-    if (result.index != DownloadSlot) return;
-    if (m_fetchingSignature) {
-        m_fetchingSignature = false;
-        // No signature, no installation.
-        if (result.answered())
-            signatureStep(result);
-        else
-            reportFailure();
-        return;
-    }
-    if (!result.answered()) return;
-    downloadStep(result);
-}
-
-void RuntimeDownloadWindow::downloadStep(const net::TransferResult& result) {
-    net::TransferSlot* slot = downloadSlot();
-    if (!slot) return;
-    const qint64 length =
-        update::announcedLength(QString::fromLatin1(result.header("Content-Length")));
-    if (length <= 0) return;
-
-    QPointer<RuntimeDownloadWindow> self(this);
-    discardDownload();
-    m_downloadDir = update::makeDownloadDir(paths::tempDir());
-    const QString path = packageFile();
-    QFile file(path);
-    const bool written = !path.isEmpty() && update::createPrivateFile(file);
-    if (written) {
-        update::writeInPieces(result, file, [this, length](qint64 n) { showProgress(n, length); });
-        file.close();
-    }
-
-    if (written && QFileInfo(path).size() == length) {
-        // The package's signature file comes next; it is small, so the
-        // usual deadline holds.
-        m_fetchingSignature = true;
-        slot->setDeadlineMs(net::TransferSlot::DefaultDeadlineMs);
-        slot->setMaxBodyBytes(update::MaxSignatureFileBytes);
-        slot->issue(update::runtimeSignatureAddress(m_dotnetBit));
-        return;
-    }
-    discardDownload();
-    if (dialogs::question(QStringLiteral("下载到的文件大小似乎和原本大小不一致\r\n"
-                                         "如果多次出现此问题，多数是因为网速过慢引起的\r\n"
-                                         "可以尝试换个时段再下载。是否重新下载？"))) {
-        if (self) downDotNet();
-        return;
-    }
-    dialogs::message(QStringLiteral("抱歉，您遇到的问题似乎仍然没有解决。\r\n"
-                                    "将此问题反映给软件作者，有助于提高软件质量，方便您的使用\r\n"
-                                    "本工具下方有作者联系方式，在此表示感谢。"));
+void RuntimeDownloadWindow::installDotNet() {
+    m_download->install();
 }
 
 void RuntimeDownloadWindow::showProgress(qint64 pieces, qint64 length) {
@@ -258,55 +153,37 @@ void RuntimeDownloadWindow::showProgress(qint64 pieces, qint64 length) {
     m_progress->setValue(qRound(update::piecePercent(pieces, length)));
 }
 
-void RuntimeDownloadWindow::signatureStep(const net::TransferResult& result) {
-    const QByteArray signatureFile = result.body();
-    // Checked as the package lies on disk in its own directory, right before
-    // that very file is run.
-    m_verified = net::isSuccess(result.status) &&
-                 update::verifyDownload(packageFile(), update::runtimePackage(m_dotnetBit).fileName,
-                                        signatureFile, m_publicKey);
-    if (!m_verified) {
-        reportFailure();
+void RuntimeDownloadWindow::onPhase(update::RuntimeDownload::Phase phase) {
+    switch (phase) {
+    case update::RuntimeDownload::Phase::Downloading:
+    case update::RuntimeDownload::Phase::FetchingSignature:
+        return;
+    case update::RuntimeDownload::Phase::Unpacking:
+        m_progress->setCaption(QStringLiteral("下载完成,解压中..."));
+        return;
+    case update::RuntimeDownload::Phase::Installing:
+        m_progress->setCaption(QStringLiteral("安装中..."));
         return;
     }
-    installDotNet();
 }
 
-void RuntimeDownloadWindow::installDotNet() {
-    // Only a package whose signature verified is ever run.
-    if (!m_verified || m_downloadDir.isEmpty()) {
-        reportFailure();
+void RuntimeDownloadWindow::onFailed(update::RuntimeDownload::Failure kind) {
+    if (kind != update::RuntimeDownload::Failure::WrongLength) {
+        m_progress->setCaption(QStringLiteral("安装失败"));
         return;
     }
     QPointer<RuntimeDownloadWindow> self(this);
-    update::ProcessRunner* runner = m_runner;
-    const QString temp = m_downloadDir + QLatin1Char('/');
-    const int bit = m_dotnetBit;
-    const QString address = m_host->addressText();
-    const QString own = m_ownExecutable;
-
-    // A step that cannot start or reports a failure ends here: the program is
-    // not restarted on a runtime that is not there.
-    auto failed = [&] {
-        if (!self) return;
-        m_installing = false;
-        reportFailure();
-    };
-    m_installing = true;
-    m_progress->setCaption(QStringLiteral("下载完成,解压中..."));
-    const update::Command unpack = update::unpackCommand(bit, temp);
-    if (runner->run(unpack.program, unpack.arguments) != 0) return failed();
-    // Closed while unpacking: the user no longer wants it installed.
-    if (!self) return;
-    m_progress->setCaption(QStringLiteral("安装中..."));
-    const update::Command install = update::installCommand(bit, temp);
-    if (runner->run(install.program, install.arguments) != 0) return failed();
-    if (!self) return;
-    m_installing = false;
-    m_progress->setCaption(QStringLiteral("安装完成"));
-
-    const update::Command restart = update::restartCommand(own, address);
-    if (runner->startDetached(restart.program, restart.arguments)) runner->quitApplication();
+    if (dialogs::question(QStringLiteral("下载到的文件大小似乎和原本大小不一致\r\n"
+                                         "如果多次出现此问题，多数是因为网速过慢引起的\r\n"
+                                         "可以尝试换个时段再下载。是否重新下载？"),
+                          QString(), this)) {
+        if (self) downDotNet();
+        return;
+    }
+    dialogs::message(QStringLiteral("抱歉，您遇到的问题似乎仍然没有解决。\r\n"
+                                    "将此问题反映给软件作者，有助于提高软件质量，方便您的使用\r\n"
+                                    "本工具下方有作者联系方式，在此表示感谢。"),
+                     QString(), 0, dialogs::Icon::None, self);
 }
 
 void RuntimeDownloadWindow::openDownloadPage() {
@@ -314,12 +191,13 @@ void RuntimeDownloadWindow::openDownloadPage() {
     QApplication::clipboard()->setText(address);
     openInBrowser(address);
     dialogs::message(QStringLiteral("下载地址已复制到剪贴板。\r\n如果迅雷没有启动，\r\n"
-                                    "请手动启动并在新建任务时将下载地址粘贴到“下载链接”处。"));
+                                    "请手动启动并在新建任务时将下载地址粘贴到“下载链接”处。"),
+                     QString(), 0, dialogs::Icon::None, this);
 }
 
 void RuntimeDownloadWindow::reject() {
     m_canceled = true;
-    if (net::TransferSlot* slot = downloadSlot()) slot->cancel();
+    m_download->cancel();
     QDialog::reject();
 }
 

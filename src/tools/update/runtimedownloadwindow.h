@@ -1,7 +1,8 @@
 #pragma once
 
+#include "update/runtimedownload.h"
+
 #include <QDialog>
-#include <QPointer>
 
 class QGroupBox;
 class QLabel;
@@ -9,24 +10,19 @@ class QPushButton;
 class QRadioButton;
 class TextProgressBar;
 class ToolHost;
-namespace net {
-class SlotGroup;
-class TransferSlot;
-struct TransferResult;
-} // namespace net
 namespace update {
 class ProcessRunner;
 }
 
-// "下载.NET Framework 2.0" (frmDown): downloads the runtime package for the
-// system's platform on site slot 17 into a directory of its own under the
-// temporary directory, checks its length and its signature file (the same
-// form and release key as the self-update's, fetched beside the package),
-// then unpacks and installs it and starts the program again. Nothing is run
-// without a valid signature: a missing or bad one, or a build without a
-// release key, ends in the failure text of the installation. On this
-// platform the package is never made executable either, so the unpack step
-// cannot start and the window reports the failure instead of restarting.
+// "下载.NET Framework 2.0" (frmDown): the view of the runtime download
+// (update::RuntimeDownload, on the host's site slot 17). It picks the package
+// for the system's platform, starts the download and shows what it does: the
+// share of the package that came, unpacking, installing, "安装完成", or
+// "安装失败" when the package cannot be checked (no signature, a bad one, a
+// build without a release key) or its installation fails. A package of the
+// wrong length asks whether to download it again. On this platform the
+// package is never made executable, so the unpack step cannot start and the
+// window reports the failure instead of restarting.
 class RuntimeDownloadWindow : public QDialog {
     Q_OBJECT
 public:
@@ -43,17 +39,19 @@ public:
     void openDownloadPage();
 
     // 0 for the 32-bit package, 1 for the 64-bit one.
-    int dotnetBit() const { return m_dotnetBit; }
+    int dotnetBit() const { return m_download->bit(); }
     bool canceled() const { return m_canceled; }
 
     // How programs are started (tests record it), which one restarts, and the
     // key the package must be signed with.
-    void setRunner(update::ProcessRunner* runner) { m_runner = runner; }
-    void setOwnExecutable(const QString& path) { m_ownExecutable = path; }
-    void setPublicKey(const QByteArray& key) { m_publicKey = key; }
+    void setRunner(update::ProcessRunner* runner) { m_download->setRunner(runner); }
+    void setOwnExecutable(const QString& path) { m_download->setOwnExecutable(path); }
+    void setPublicKey(const QByteArray& key) { m_download->setPublicKey(key); }
 
     // Where the running download is written; empty before a download.
-    QString packageFile() const;
+    QString packageFile() const { return m_download->packageFile(); }
+    // The download it shows.
+    update::RuntimeDownload* download() const { return m_download; }
 
     // "取消", Esc and the close button all end up here.
     void reject() override;
@@ -62,28 +60,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void onTransferFinished(const net::TransferResult& result);
-    void downloadStep(const net::TransferResult& result);
-    void signatureStep(const net::TransferResult& result);
+    void onPhase(update::RuntimeDownload::Phase phase);
+    void onFailed(update::RuntimeDownload::Failure kind);
     // "已完成：n%" after so many pieces of the package.
     void showProgress(qint64 pieces, qint64 length);
-    void reportFailure();
-    void discardDownload();
-    net::TransferSlot* downloadSlot() const;
 
-    ToolHost* m_host;
-    QPointer<net::SlotGroup> m_slots;
-    update::ProcessRunner* m_runner;
-    QString m_ownExecutable;
-    QByteArray m_publicKey;
-    int m_dotnetBit = 0;
+    update::RuntimeDownload* m_download;
     bool m_canceled = false;
-    // The package's own directory, and whether its signature file was fetched
-    // (the slot is on it) and verified the package there.
-    QString m_downloadDir;
-    bool m_fetchingSignature = false;
-    bool m_verified = false;
-    bool m_installing = false;
 
     QGroupBox* m_noticeFrame;
     QLabel* m_notice;

@@ -24,11 +24,13 @@ Updater::Updater(net::TransferSlot* slot, QObject* parent)
       m_runner(ProcessRunner::system()), m_ownExecutable(QCoreApplication::applicationFilePath()),
       m_maxDownloadBytes(MaxDownloadBytes) {
     connect(m_slot, &net::TransferSlot::finished, this, &Updater::onTransferFinished);
-}
-
-Updater::~Updater() {
-    // The handed-over executable is running from its directory: it stays.
-    if (!m_handedOver) discardDownload();
+    connect(&m_download, &SignedDownload::writing, this, [this](qint64 length) {
+        setStatus(QStringLiteral("开始下载，文件大小：") + QString::number(length));
+    });
+    connect(&m_download, &SignedDownload::progress, this, [this](qint64 n, qint64 length) {
+        setStatus(QStringLiteral("  正在下载，已完成：") +
+                  QString::number(piecePercentCut(n, length)) + QStringLiteral("%"));
+    });
 }
 
 QString Updater::serverBase() {
@@ -58,7 +60,8 @@ void Updater::checkForUpdate() {
         setStatus(unconfiguredText());
         return;
     }
-    startPhase(Phase::Version, serverBase() + versionPath());
+    enterPhase(Phase::Version);
+    m_slot->issue(serverBase() + versionPath());
 }
 
 QString Updater::phaseTag(Phase phase) {
@@ -73,10 +76,9 @@ QString Updater::phaseTag(Phase phase) {
     return QStringLiteral("6");
 }
 
-void Updater::startPhase(Phase phase, const QString& url) {
+void Updater::enterPhase(Phase phase) {
     m_phase = phase;
     m_slot->setTag(phaseTag(phase));
-    m_slot->issue(url);
 }
 
 void Updater::setStatus(const QString& text) {
@@ -125,9 +127,8 @@ void Updater::onVersion(const net::TransferResult& result) {
     }
     m_announcedVersion = v.trimmed();
     setStatus(QStringLiteral("发现新版本，准备更新..."));
-    prepareForDownload(m_slot);
-    m_slot->setMaxBodyBytes(m_maxDownloadBytes);
-    startPhase(Phase::Download, serverBase() + downloadPath());
+    enterPhase(Phase::Download);
+    SignedDownload::fetchFile(m_slot, serverBase() + downloadPath(), m_maxDownloadBytes);
 }
 
 void Updater::onDownload(const net::TransferResult& result) {
@@ -136,48 +137,21 @@ void Updater::onDownload(const net::TransferResult& result) {
         refuse();
         return;
     }
-    const qint64 length = announcedLength(QString::fromLatin1(result.header("Content-Length")));
-    if (length <= 0) return;
-
-    discardDownload();
-    m_downloadDir = makeDownloadDir(paths::tempDir());
-    if (m_downloadDir.isEmpty()) {
+    switch (m_download.write(result, programFileName())) {
+    case SignedDownload::Write::NoLength:
+        return;
+    case SignedDownload::Write::Failed:
         refuse();
         return;
+    case SignedDownload::Write::Written:
+        break;
     }
-    m_target = m_downloadDir + QLatin1Char('/') + programFileName();
-    QFile file(m_target);
-    if (!createPrivateFile(file)) {
-        refuse();
-        return;
-    }
-    setStatus(QStringLiteral("开始下载，文件大小：") + QString::number(length));
-    writeInPieces(result, file, [this, length](qint64 n) {
-        setStatus(QStringLiteral("  正在下载，已完成：") +
-                  QString::number(piecePercentCut(n, length)) + QStringLiteral("%"));
-    });
-    file.close();
-    if (file.error() != QFileDevice::NoError || QFileInfo(m_target).size() != length) {
-        refuse();
-        return;
-    }
-    // Nothing downloaded is run unchecked: its signature comes next, a small
-    // file fetched under the usual deadline.
-    m_slot->setDeadlineMs(net::TransferSlot::DefaultDeadlineMs);
-    m_slot->setMaxBodyBytes(MaxSignatureFileBytes);
-    startPhase(Phase::Signature, serverBase() + signaturePath());
+    enterPhase(Phase::Signature);
+    SignedDownload::fetchSignature(m_slot, serverBase() + signaturePath());
 }
 
 void Updater::onSignature(const net::TransferResult& result) {
-    if (!net::isSuccess(result.status)) {
-        refuse();
-        return;
-    }
-    const QByteArray signatureFile = result.body();
-    // The file in this download's own directory is checked as it lies on
-    // disk, and that file is what starts.
-    const std::optional<ReleaseManifest> release =
-        verifyDownload(m_target, programFileName(), signatureFile, m_publicKey);
+    const std::optional<ReleaseManifest> release = m_download.verify(result, m_publicKey);
     // The signed version must be the one announced, and newer than this one:
     // an older signed release offered as new is refused.
     const auto signedVersion = release ? parseVersion(release->version) : std::nullopt;
@@ -189,25 +163,27 @@ void Updater::onSignature(const net::TransferResult& result) {
 
     // Made executable for its owner alone; started directly with the old
     // executable's path as an argument of its own, so spaces need no care.
-    QFile::setPermissions(m_target,
+    const QString target = m_download.filePath();
+    QFile::setPermissions(target,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!m_runner->startDetached(m_target, {QStringLiteral("/update"), m_ownExecutable})) {
+    if (!m_runner->startDetached(target, {QStringLiteral("/update"), m_ownExecutable})) {
         refuse();
         return;
     }
-    m_handedOver = true;
+    // The handed-over executable is running from its directory: it stays.
+    m_download.keep();
     m_runner->quitApplication();
-}
-
-void Updater::discardDownload() {
-    removeDownloadDir(m_downloadDir);
-    m_downloadDir.clear();
 }
 
 void Updater::refuse() {
     // A failed or unverified download is not left lying about.
-    discardDownload();
-    dialogs::message(failureText(), QString(), 0, dialogs::Icon::Critical);
+    m_download.discard();
+    dialogs::Message m;
+    m.text = failureText();
+    m.icon = dialogs::Icon::Critical;
+    // The box belongs to the window that holds the updater.
+    m.owner = this;
+    dialogs::show(m);
 }
 
 } // namespace update

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/download.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -19,8 +21,9 @@ class ProcessRunner;
 // executable's path) before the program ends, but only when the release key
 // signed exactly these bytes as this version and the version is newer than
 // the running one. Every step reports its text through statusChanged(); a
-// download that fails or is refused shows the error box, leaves no file
-// behind, and the program keeps running. A build without a release key
+// download that fails or is refused shows the error box (over the window of
+// the updater's parent), leaves no file behind, and the program keeps
+// running. A build without a release key
 // fetches nothing; an installed package leaves updating to the system's
 // package manager.
 class Updater : public QObject {
@@ -33,7 +36,7 @@ public:
 
     explicit Updater(net::TransferSlot* slot, QObject* parent = nullptr);
     // A download not handed over goes with the program.
-    ~Updater() override;
+    ~Updater() override = default;
 
     // Starts the version check (once per start of the program).
     void checkForUpdate();
@@ -50,7 +53,7 @@ public:
     static QString programFileName() { return QStringLiteral("tarnick"); }
     // Where the running download is written: programFileName() in a directory
     // of its own under the temporary directory; empty before a download.
-    QString downloadTarget() const { return m_target; }
+    QString downloadTarget() const { return m_download.filePath(); }
     // The text of the error box of a failed or refused download.
     static QString failureText();
     // The status without a release key, and of an installed package that
@@ -75,11 +78,11 @@ private:
     void onVersion(const net::TransferResult& result);
     void onDownload(const net::TransferResult& result);
     void onSignature(const net::TransferResult& result);
-    void startPhase(Phase phase, const QString& url);
+    // The slot carries the phase's tag from here on.
+    void enterPhase(Phase phase);
     // An executable under /usr or /opt belongs to the system's package manager.
     bool isPackageManaged() const;
     void refuse();
-    void discardDownload();
     void setStatus(const QString& text);
 
     net::TransferSlot* m_slot;
@@ -90,9 +93,7 @@ private:
     QString m_ownExecutable;
     qint64 m_maxDownloadBytes;
     QString m_announcedVersion;
-    QString m_downloadDir;
-    QString m_target;
-    bool m_handedOver = false;
+    SignedDownload m_download;
     Phase m_phase = Phase::Version;
 };
 
