@@ -230,8 +230,9 @@ private slots:
         QTest::addColumn<Reply>("download");
         QTest::addColumn<QString>("failure");
         const QByteArray package = QByteArray("MZ").repeated(750);
-        // The transfer itself fails: the download stops without a word.
-        QTest::newRow("connection closed mid-body") << Reply::truncated(package, 700) << QString();
+        // The transfer itself fails: said so, never taken for a package.
+        QTest::newRow("connection closed mid-body")
+            << Reply::truncated(package, 700) << "failed Unanswered";
         // It completes, with another length than its header announced.
         QTest::newRow("shorter than announced")
             << announcing(1500, package.left(1000)) << "failed WrongLength";
@@ -244,10 +245,7 @@ private slots:
         makeEngine()->start(0);
         QSignalSpy ended(m_slots.get(), &net::SlotGroup::finished);
         QVERIFY(ended.wait(20000));
-        if (failure.isEmpty())
-            QVERIFY(!m_events.join(' ').contains(QStringLiteral("failed")));
-        else
-            QCOMPARE(m_events.last(), failure);
+        QCOMPARE(m_events.last(), failure);
         // No signature is asked for and nothing is left or run.
         QCOMPARE(pathsAsked(), QStringList{Path32});
         QCOMPARE(leftovers(), QStringList());

@@ -431,6 +431,22 @@ private slots:
         QVERIFY(m_runner->ran.isEmpty());
     }
 
+    void brokenTransferCanBeStartedAgain() {
+        // The transfer breaks off: the window says so and lets the user start
+        // again, instead of waiting with every control off.
+        m_proxy->route(DownloadHost, Path32, Reply::truncated(QByteArray(3000, 'p'), 1000));
+        open(false);
+        QSignalSpy done(&m_host->siteSlotGroup, &net::SlotGroup::finished);
+        QTest::mouseClick(control<QPushButton>("cmdDown"), Qt::LeftButton);
+        QVERIFY(done.wait(20000));
+        QTRY_COMPARE(bar()->caption(), QStringLiteral("下载失败，请重试"));
+        QVERIFY(control<QPushButton>("cmdDown")->isEnabled());
+        QVERIFY(control<QRadioButton>("Option1")->isEnabled());
+        QVERIFY(m_dialogs->shown.isEmpty());
+        QVERIFY(!QFileInfo::exists(temp("dotnetfx.exe")));
+        QVERIFY(m_runner->ran.isEmpty());
+    }
+
     void cancelStopsTheDownload_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("button") << "button";

@@ -83,8 +83,10 @@ void RuntimeDownload::onTransferFinished(const net::TransferResult& result) {
     case Awaiting::Nothing:
         return;
     case Awaiting::Package:
-        // A package that did not come whole ends the download quietly.
-        if (result.answered()) onPackage(result);
+        if (result.answered())
+            onPackage(result);
+        else
+            fail(Failure::Unanswered);
         return;
     case Awaiting::Signature:
         // No signature, no installation.

@@ -44,6 +44,7 @@ public:
     Q_ENUM(Phase)
     enum class Failure {
         NoKey,         // the build has no release key: nothing was fetched
+        Unanswered,    // the package's transfer failed (refused, cut off, timed out)
         Unverified,    // no signature file came, or it does not vouch for the package
         WrongLength,   // the package came shorter or longer than announced, or could not be written
         InstallFailed, // unpacking or installing could not start or failed

@@ -168,6 +168,14 @@ void RuntimeDownloadWindow::onPhase(update::RuntimeDownload::Phase phase) {
 }
 
 void RuntimeDownloadWindow::onFailed(update::RuntimeDownload::Failure kind) {
+    if (kind == update::RuntimeDownload::Failure::Unanswered) {
+        // The transfer broke off: said so, and the download may start again.
+        m_progress->setCaption(QStringLiteral("下载失败，请重试"));
+        m_option32->setEnabled(true);
+        m_option64->setEnabled(true);
+        m_downButton->setEnabled(true);
+        return;
+    }
     if (kind != update::RuntimeDownload::Failure::WrongLength) {
         m_progress->setCaption(QStringLiteral("安装失败"));
         return;
