@@ -84,8 +84,20 @@ void BM_ListFill(benchmark::State& state) {
     host.address = QStringLiteral("www.me.com");
     FriendLinksPanel panel(&host);
     panel.setUpColumns();
+    // The home page's answer, as its slot hands it over.
+    net::TransferResult answer;
+    answer.index = friendlinks::FriendLinksQuery::PageSlot;
+    answer.outcome = net::Outcome::Answered;
+    answer.status = 200;
+    answer.pieces = {bigPage()};
     for (auto _ : state) {
-        panel.readPage(bigPage());
+        // Read off the window's thread; the first cell of row 1 comes once
+        // the list is filled, and the check of row 1 starts in the same turn.
+        QEventLoop loop;
+        QObject::connect(panel.query(), &friendlinks::FriendLinksQuery::cellChanged, &loop,
+                         &QEventLoop::quit);
+        emit host.siteSlotGroup.finished(answer);
+        loop.exec();
         state.PauseTiming();
         if (panel.linkList()->topLevelItemCount() != Links) state.SkipWithError("rows missing");
         // Let the slots of the previous round go.

@@ -236,7 +236,7 @@ private slots:
         m_panel->reportBox()->setPlainText(QStringLiteral("正在查询...\r\n"));
         m_panel->runQuery();
         QVERIFY(report().isEmpty());
-        QCOMPARE(m_panel->keyWordUrl(), QStringLiteral("www.example.com"));
+        QCOMPARE(m_panel->query()->frontPageSite(), QStringLiteral("www.example.com"));
         QVERIFY(settle(3));
         QTRY_COMPARE(report(), expected);
 

@@ -210,16 +210,16 @@ private slots:
                             Reply::delayed(1500, page("alexa_none.xml")));
         query(QStringLiteral("www.me.com"));
         QTRY_COMPARE_WITH_TIMEOUT(m_proxy->requestsTo("www.baidu.com").size(), 1, 10000);
-        QCOMPARE(m_panel->colIndex(), 1);
+        QCOMPARE(m_panel->query()->stepColumn(), 1);
         QCOMPARE(row(1).mid(1, 3), (QStringList{"www.partner-one.com", Pending, Pending}));
         QCOMPARE(row(2).mid(2), (QStringList{"", "", "", "", ""}));
 
         QTRY_COMPARE_WITH_TIMEOUT(m_proxy->requestsTo("data.alexa.com").size(), 2, 10000);
-        QCOMPARE(m_panel->colIndex(), 5);
+        QCOMPARE(m_panel->query()->stepColumn(), 5);
         QCOMPARE(row(1).mid(2), (QStringList{"1234567", "2010-3-8", "4", "52310", "有"}));
         QCOMPARE(row(2).mid(2), (QStringList{"0", "无快照", "0", Pending, ""}));
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
-        QCOMPARE(m_panel->colIndex(), 6);
+        QCOMPARE(m_panel->query()->stepColumn(), 6);
     }
 
     // An unreachable service or host greys its cells and the chain goes on.

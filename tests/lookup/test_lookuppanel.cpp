@@ -71,7 +71,7 @@ private slots:
         QVERIFY(result()->isReadOnly());
         QVERIFY(result()->toPlainText().isEmpty());
         QCOMPARE(result()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QVERIFY(!m_panel->isIP() && !m_panel->isMobile());
+        QCOMPARE(m_panel->query()->kind(), lookup::Kind::Blank);
         for (QWidget* child : m_panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             QVERIFY2(m_panel->rect().contains(child->geometry()), qPrintable(child->objectName()));
     }
@@ -117,9 +117,9 @@ private slots:
                          "Referer: http://www.chinamobile.com/newecare/NumberArea.do?"
                          "menuid=qryTelLocate&linkurl=null&productID=BrandGotone&pageid=544220637",
                          "Content-Type: application/x-www-form-urlencoded"}));
-            QVERIFY(m_panel->isMobile() && !m_panel->isIP());
+            QCOMPARE(m_panel->query()->kind(), lookup::Kind::Mobile);
         } else {
-            QVERIFY(m_panel->isIP() && !m_panel->isMobile());
+            QCOMPARE(m_panel->query()->kind(), lookup::Kind::Ip);
             QVERIFY(r.header("Referer").isEmpty());
         }
     }
@@ -154,7 +154,7 @@ private slots:
         QVERIFY(idle());
         if (text.startsWith(u'巧')) QCOMPARE(QApplication::focusWidget(), input());
         QVERIFY(!m_proxy->waitForRequests(1, 200));
-        QVERIFY(!m_panel->isIP() && !m_panel->isMobile());
+        QCOMPARE(m_panel->query()->kind(), lookup::Kind::Blank);
     }
 
     // Each answer page and the text it gives.

@@ -11,6 +11,7 @@ private slots:
     void valuesComeBackOnTheOwnersThread();
     void resetDropsWorkHandedOverBefore();
     void nothingComesBackAfterTheOwnerWent();
+    void doneNeverRunsInsideRead();
 };
 
 void TestAnswerReader::valuesComeBackOnTheOwnersThread() {
@@ -76,6 +77,42 @@ void TestAnswerReader::nothingComesBackAfterTheOwnerWent() {
     }
     QTest::qWait(50);
     QCOMPARE(delivered, 0);
+}
+
+namespace {
+
+// A receiver of values that is slow to move: it holds up the thread that
+// hands the work over, as a busy machine may, while the work itself ends.
+struct SlowToMove {
+    int* delivered;
+    bool* reading;
+    int* inside;
+    SlowToMove(int* d, bool* r, int* i) : delivered(d), reading(r), inside(i) {}
+    SlowToMove(const SlowToMove&) = default;
+    SlowToMove(SlowToMove&& other) noexcept
+        : delivered(other.delivered), reading(other.reading), inside(other.inside) {
+        QThread::msleep(20);
+    }
+    void operator()(int) const {
+        ++*delivered;
+        if (*reading) ++*inside;
+    }
+};
+
+} // namespace
+
+// A value comes from the event loop, never inside read(), even when the work
+// ended before read() returned: the caller's handler is not entered again.
+void TestAnswerReader::doneNeverRunsInsideRead() {
+    QObject owner;
+    net::AnswerReader reader(&owner);
+    bool reading = true;
+    int inside = 0;
+    int delivered = 0;
+    reader.read([] { return 1; }, SlowToMove(&delivered, &reading, &inside));
+    reading = false;
+    QTRY_COMPARE(delivered, 1);
+    QCOMPARE(inside, 0);
 }
 
 QTEST_GUILESS_MAIN(TestAnswerReader)

@@ -40,13 +40,15 @@ public:
         auto promise = std::make_shared<QPromise<Value>>();
         QFuture<Value> future = promise->future();
         promise->start();
-        m_pool.start([promise, work = std::move(work)]() mutable {
-            promise->addResult(work());
-            promise->finish();
-        });
+        // Attached before the work can end, so the value always comes through
+        // the owner's event loop, never inside this call.
         future.then(m_owner, [this, generation = m_generation,
                               done = std::move(done)](const Value& value) mutable {
             if (generation == m_generation) done(value);
+        });
+        m_pool.start([promise, work = std::move(work)]() mutable {
+            promise->addResult(work());
+            promise->finish();
         });
     }
 

@@ -2,13 +2,10 @@
 
 #include "analysis/pageanalysis.h"
 #include "app/dialogs.h"
-#include "net/transferslot.h"
-#include "text/spaces.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 
 namespace {
 
@@ -26,8 +23,18 @@ AnalysisPanel::AnalysisPanel(ToolHost* host, QWidget* parent) : QFrame(parent), 
     setObjectName(QStringLiteral("Frame3"));
     setFrameShape(QFrame::NoFrame);
     buildUi();
-    if (net::SlotGroup* group = m_host->siteSlots())
-        connect(group, &net::SlotGroup::finished, this, &AnalysisPanel::onTransferFinished);
+    m_query = new analysis::PageAnalysisQuery(m_host->siteSlots(), this);
+    updateChoices();
+    for (QCheckBox* box : {m_densityCheck, m_metaCheck, m_whoisCheck, m_frontPageCheck})
+        connect(box, &QCheckBox::toggled, this, &AnalysisPanel::updateChoices);
+    for (QLineEdit* edit : {m_densityKeywordEdit, m_frontPageKeywordEdit})
+        connect(edit, &QLineEdit::textChanged, this, &AnalysisPanel::updateChoices);
+    // Each answer adds its block to the box as it is read.
+    connect(m_query, &analysis::PageAnalysisQuery::reportReady, m_reportBox,
+            [this](analysis::PageAnalysisQuery::Report, const QString& text) {
+                m_reportBox->append(text);
+            });
+    connect(m_query, &analysis::PageAnalysisQuery::failed, this, &AnalysisPanel::onFailed);
 }
 
 void AnalysisPanel::buildUi() {
@@ -87,61 +94,26 @@ void AnalysisPanel::resizeEvent(QResizeEvent* event) {
 
 void AnalysisPanel::runQuery() {
     m_reportBox->setPlainText(QString());
-    net::SlotGroup* inet = m_host->siteSlots();
-    const QString address = text::trimSpaces(m_host->addressText());
-    // A slot still busy with the previous query refuses the request; its
-    // earlier answer is the one that arrives.
-    if (net::TransferSlot* slot = inet->at(PageSlot)) slot->issue(address);
-
-    if (m_frontPageCheck->isChecked() && analysis::hasKeyword(m_frontPageKeywordEdit->text())) {
-        m_keyWordUrl = address;
-        if (net::TransferSlot* slot = inet->at(FrontPageSlot))
-            slot->issue(analysis::frontPageUrl(m_frontPageKeywordEdit->text()));
-    }
-
-    if (m_whoisCheck->isChecked()) {
-        const auto url = analysis::whoisUrl(address);
-        net::TransferSlot* slot = inet->at(WhoisSlot);
-        if (url && slot) slot->issue(*url);
-    }
+    m_query->start(m_host->addressText());
 }
 
-void AnalysisPanel::onTransferFinished(const net::TransferResult& result) {
-    const int index = result.index;
-    if (!result.answered() || (index != PageSlot && index != WhoisSlot && index != FrontPageSlot))
-        return;
-    // Each answer adds its block to the box as it arrives.
-    Block block;
-    const QString page = net::pageText(result.body(), true);
-    if (index == PageSlot)
-        block.text = pageReports(page);
-    else if (index == FrontPageSlot)
-        block.text = analysis::frontPageReport(page, m_keyWordUrl,
-                                               text::trimSpaces(m_frontPageKeywordEdit->text()));
-    else
-        whoisBlock(page, &block);
-    m_reportBox->append(block.text);
-    if (block.unknownLayout)
+void AnalysisPanel::updateChoices() {
+    analysis::PageAnalysisQuery::Choices c;
+    c.density = m_densityCheck->isChecked();
+    c.densityKeyword = m_densityKeywordEdit->text();
+    c.meta = m_metaCheck->isChecked();
+    c.whois = m_whoisCheck->isChecked();
+    c.frontPage = m_frontPageCheck->isChecked();
+    c.frontPageKeyword = m_frontPageKeywordEdit->text();
+    m_query->setChoices(c);
+}
+
+void AnalysisPanel::onFailed(analysis::PageAnalysisQuery::Report,
+                             analysis::PageAnalysisQuery::Failure failure) {
+    // A request that failed adds nothing; a whois reply that cannot be read
+    // says so.
+    if (failure == analysis::PageAnalysisQuery::Failure::UnreadableWhois)
         dialogs::message(QStringLiteral("no"), QString(), 0, dialogs::Icon::None, this);
-}
-
-QString AnalysisPanel::pageReports(const QString& page) const {
-    QString out;
-    if (m_densityCheck->isChecked() && analysis::hasKeyword(m_densityKeywordEdit->text())) {
-        const auto density =
-            analysis::keywordDensity(page, text::trimSpaces(m_densityKeywordEdit->text()));
-        if (density) out += analysis::block(*density);
-    }
-    if (m_metaCheck->isChecked()) out += analysis::block(analysis::checkMeta(page));
-    return out;
-}
-
-void AnalysisPanel::whoisBlock(const QString& page, Block* block) const {
-    const analysis::WhoisResult r = analysis::whoisReport(page);
-    if (r.kind == analysis::WhoisResult::Kind::Unknown)
-        block->unknownLayout = true;
-    else
-        block->text = r.text;
 }
 
 void AnalysisPanel::mirror(QLineEdit* from) {

@@ -1,11 +1,8 @@
 #pragma once
 
+#include "analysis/pageanalysisquery.h"
 #include "analysis/reportbox.h"
 #include "ui/toolhost.h"
-
-namespace net {
-struct TransferResult;
-} // namespace net
 
 #include <QFrame>
 #include <QString>
@@ -13,23 +10,18 @@ struct TransferResult;
 class QCheckBox;
 class QLineEdit;
 
-// The page-analysis tab (container Frame3): fetches the address's page on
-// Inet1(20) for the keyword-density and META reports, and asks Inet1(21) for
-// the domain's whois record and Inet1(22) for a Baidu result page on which
-// the site should appear. Every report is appended to Text2 as its reply
-// completes.
+// The page-analysis tab (container Frame3): its boxes choose the reports of
+// the page analysis (analysis::PageAnalysisQuery, on Inet1(20) to Inet1(22)),
+// and every report block is appended to Text2 as its answer is read.
 class AnalysisPanel : public QFrame, public ToolPanel {
     Q_OBJECT
 public:
-    static constexpr int PageSlot = 20;
-    static constexpr int WhoisSlot = 21;
-    static constexpr int FrontPageSlot = 22;
-
     explicit AnalysisPanel(ToolHost* host, QWidget* parent = nullptr);
 
-    // Empties Text2 and sends the page request, then the front-page and the
-    // whois requests as their check boxes ask.
+    // Empties Text2 and starts the analysis of the address.
     void runQuery() override;
+
+    analysis::PageAnalysisQuery* query() const { return m_query; }
 
     // The report (Text2).
     ReportBox* reportBox() const { return m_reportBox; }
@@ -44,27 +36,20 @@ public:
     QCheckBox* frontPageCheck() const { return m_frontPageCheck; }
     QLineEdit* frontPageKeywordEdit() const { return m_frontPageKeywordEdit; }
 
-    // The site the front-page check looks for, as sent with its request.
-    QString keyWordUrl() const { return m_keyWordUrl; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // What one answer adds to the report box.
-    struct Block {
-        QString text;
-        bool unknownLayout = false; // a whois reply the program cannot read
-    };
-
     void buildUi();
-    void onTransferFinished(const net::TransferResult& result);
-    QString pageReports(const QString& page) const;
-    void whoisBlock(const QString& page, Block* block) const;
+    // Hands the boxes' choices to the query; called on every change of them.
+    void updateChoices();
+    void onFailed(analysis::PageAnalysisQuery::Report report,
+                  analysis::PageAnalysisQuery::Failure failure);
     void mirror(QLineEdit* from);
 
     ToolHost* m_host;
+    analysis::PageAnalysisQuery* m_query = nullptr;
     QCheckBox* m_densityCheck = nullptr;
     QLineEdit* m_densityKeywordEdit = nullptr;
     QCheckBox* m_metaCheck = nullptr;
@@ -72,5 +57,4 @@ private:
     QCheckBox* m_frontPageCheck = nullptr;
     QLineEdit* m_frontPageKeywordEdit = nullptr;
     ReportBox* m_reportBox = nullptr;
-    QString m_keyWordUrl;
 };

@@ -1,19 +1,14 @@
 #include "friendlinks/friendlinkspanel.h"
 
-#include "friendlinks/links.h"
-#include "net/transferslot.h"
 #include "services/pagerank.h"
-#include "services/requests.h"
 #include "ui/layout.h"
 
 #include <QHeaderView>
-#include <QPointer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int PageSlot = 19;
 const QColor UnreachableGrey(192, 192, 192);
 const QColor NoLinkRed(255, 0, 0);
 
@@ -21,7 +16,8 @@ const QColor NoLinkRed(255, 0, 0);
 
 FriendLinksPanel::FriendLinksPanel(ToolHost* host, QWidget* parent)
     : QFrame(parent), m_host(host), m_linkList(new QTreeWidget(this)),
-      m_checker(new friendlinks::LinkChecker(
+      m_query(new friendlinks::FriendLinksQuery(
+          host->siteSlots(),
           [this](const QString& h) {
               site::PageRankClient* client = m_host->pageRank();
               return client ? client->ggPr(h) : site::RuntimeMissing;
@@ -38,14 +34,13 @@ FriendLinksPanel::FriendLinksPanel(ToolHost* host, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_linkList);
 
-    connect(m_checker, &friendlinks::LinkChecker::cellChanged, this,
+    connect(m_query, &friendlinks::FriendLinksQuery::hostsFound, this, &FriendLinksPanel::fillList);
+    connect(m_query, &friendlinks::FriendLinksQuery::cellChanged, this,
             &FriendLinksPanel::onCellChanged);
-    connect(m_checker, &friendlinks::LinkChecker::finished, this,
+    connect(m_query, &friendlinks::FriendLinksQuery::finished, this,
             &FriendLinksPanel::onChecksFinished);
     connect(m_linkList, &QTreeWidget::itemDoubleClicked, this,
             &FriendLinksPanel::onItemDoubleClicked);
-    if (net::SlotGroup* group = m_host->siteSlots())
-        connect(group, &net::SlotGroup::finished, this, &FriendLinksPanel::onSiteSlotFinished);
 }
 
 FriendLinksPanel::~FriendLinksPanel() = default;
@@ -66,30 +61,8 @@ void FriendLinksPanel::setUpColumns() {
 }
 
 void FriendLinksPanel::runQuery() {
-    m_friendSiteAddress = site::normalizeAddress(m_host->addressText());
-    // Not cancelled first: while the previous home page is still on its way,
-    // the slot refuses and that earlier answer is the one handled.
-    if (net::SlotGroup* group = m_host->siteSlots())
-        if (net::TransferSlot* slot = group->at(PageSlot))
-            slot->issue(m_friendSiteAddress, QStringLiteral("Get"));
-}
-
-void FriendLinksPanel::onSiteSlotFinished(const net::TransferResult& result) {
     // A failed page request leaves the list as it was.
-    if (result.index != PageSlot || !result.answered()) return;
-    readPage(result.body());
-}
-
-void FriendLinksPanel::readPage(const QByteArray& body) {
-    const QStringList hosts =
-        friendlinks::extractLinks(friendlinks::linkPageText(body), m_host->addressText());
-    fillList(hosts);
-    if (hosts.isEmpty()) {
-        // The rows the running check wrote to are gone with the list.
-        m_checker->stop();
-        return;
-    }
-    m_checker->start(hosts, m_friendSiteAddress);
+    m_query->start(m_host->addressText());
 }
 
 void FriendLinksPanel::fillList(const QStringList& hosts) {

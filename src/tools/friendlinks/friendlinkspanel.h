@@ -1,6 +1,6 @@
 #pragma once
 
-#include "friendlinks/linkchecker.h"
+#include "friendlinks/friendlinksquery.h"
 #include "ui/toolhost.h"
 
 #include <QFrame>
@@ -9,11 +9,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 namespace net {
 class TransferSlot;
-struct TransferResult;
 } // namespace net
 
 // The friend-link tab (container Frame1(3) holding Lv1): the hosts the site's
-// home page links to, one row each, and what the checks learn about them.
+// home page links to, one row each, and what the checks learn about them, as
+// friendlinks::FriendLinksQuery reports them.
 class FriendLinksPanel : public QFrame, public ToolPanel {
     Q_OBJECT
 public:
@@ -24,21 +24,17 @@ public:
     // The seven columns of the link list, in order.
     void setUpColumns();
 
-    // Fetches the home page of the host's address on Inet1(19).
+    // Asks for the home page of the host's address on Inet1(19).
     void runQuery() override;
-    // The home page's answer: lists its linked hosts and starts their checks.
-    void readPage(const QByteArray& body);
     // The site whose home page was last asked for.
-    QString friendSiteAddress() const { return m_friendSiteAddress; }
+    QString friendSiteAddress() const { return m_query->friendSite(); }
 
-    // The column of the check step in progress (1, 4, 5 or 6).
-    int colIndex() const { return m_checker->colIndex(); }
-    bool isChecking() const { return m_checker->isRunning(); }
+    friendlinks::FriendLinksQuery* query() const { return m_query; }
+    bool isChecking() const { return m_query->isChecking(); }
     // Inet30(i) of row i, null before the row's turn; Inet30(0) is never used.
-    net::TransferSlot* linkSlot(int i) const { return m_checker->linkSlot(i); }
+    net::TransferSlot* linkSlot(int i) const { return m_query->linkSlot(i); }
 
 private:
-    void onSiteSlotFinished(const net::TransferResult& result);
     void fillList(const QStringList& hosts);
     void onCellChanged(int row, int column, const QString& text,
                        friendlinks::LinkChecker::Tone tone);
@@ -47,6 +43,5 @@ private:
 
     ToolHost* m_host;
     QTreeWidget* m_linkList;
-    friendlinks::LinkChecker* m_checker;
-    QString m_friendSiteAddress;
+    friendlinks::FriendLinksQuery* m_query;
 };

@@ -60,7 +60,7 @@ void LinkChecker::resetLinkSlots() {
 
 void LinkChecker::startRow(int row) {
     m_row = row;
-    m_colIndex = StepBaidu;
+    m_stepColumn = StepBaidu;
     setCell(row, 2, site::Pending);
     setCell(row, 3, site::Pending);
     issue(row, baiduRequestUrl(hostOf(row)));
@@ -81,8 +81,8 @@ void LinkChecker::onTransferFinished(const net::TransferResult& result) {
     const int row = result.index;
     if (row != m_row || row < 1) return;
     if (!result.answered()) {
-        markUnreachable(row, m_colIndex);
-        afterStep(row, m_colIndex);
+        markUnreachable(row, m_stepColumn);
+        afterStep(row, m_stepColumn);
         return;
     }
     handleAnswer(row, result.body());
@@ -90,7 +90,7 @@ void LinkChecker::onTransferFinished(const net::TransferResult& result) {
 
 void LinkChecker::handleAnswer(int row, const QByteArray& body) {
     const QString text = net::pageText(body, false);
-    const int step = m_colIndex;
+    const int step = m_stepColumn;
     switch (step) {
     case StepBaidu: {
         const BaiduCells cells = readBaidu(text, hostOf(row));
@@ -130,7 +130,7 @@ void LinkChecker::afterStep(int row, int step) {
 }
 
 void LinkChecker::pageRankStep(int row) {
-    m_colIndex = StepPageRank;
+    m_stepColumn = StepPageRank;
     setCell(row, 4, site::Pending);
     const quint64 generation = m_generation;
     QPointer<LinkChecker> self(this);
@@ -144,13 +144,13 @@ void LinkChecker::pageRankStep(int row) {
 }
 
 void LinkChecker::alexaStep(int row) {
-    m_colIndex = StepAlexa;
+    m_stepColumn = StepAlexa;
     setCell(row, 5, site::Pending);
     issue(row, alexaRequestUrl(hostOf(row)));
 }
 
 void LinkChecker::homePageStep(int row) {
-    m_colIndex = StepBackLink;
+    m_stepColumn = StepBackLink;
     setCell(row, 6, site::Pending);
     issue(row, hostOf(row));
 }

@@ -39,7 +39,7 @@ public:
 
     bool isRunning() const { return m_row > 0; }
     // The column of the step in progress: 1 (Baidu), 4, 5 or 6.
-    int colIndex() const { return m_colIndex; }
+    int stepColumn() const { return m_stepColumn; }
     int row() const { return m_row; }
     // Inet30(i), null while row i's turn has not come; Inet30(0) always
     // exists and never carries a link.
@@ -73,7 +73,7 @@ private:
     QStringList m_hosts;
     QString m_friendSite;
     int m_row = 0;
-    int m_colIndex = 0;
+    int m_stepColumn = 0;
     bool m_runtimeMissing = false;
     // Bumped by every start and stop, so a step that let the event loop run
     // notices that its check was replaced.

@@ -1,20 +1,19 @@
 #include "lookup/lookuppanel.h"
 
-#include "net/transferslot.h"
-#include "text/spaces.h"
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 
 LookupPanel::LookupPanel(ToolHost* host, QWidget* parent) : QFrame(parent), m_host(host) {
     setObjectName(QStringLiteral("Frame1(2)"));
     setFrameShape(QFrame::NoFrame);
     buildUi();
-    if (net::SlotGroup* group = m_host->siteSlots())
-        connect(group, &net::SlotGroup::finished, this, &LookupPanel::onTransferFinished);
+    m_query = new lookup::LookupQuery(m_host->siteSlots(), this);
+    connect(m_query, &lookup::LookupQuery::started, this, &LookupPanel::onStarted);
+    connect(m_query, &lookup::LookupQuery::answered, this, &LookupPanel::finish);
+    connect(m_query, &lookup::LookupQuery::failed, this,
+            [this] { finish(lookup::NetworkFailed, true); });
 }
 
 void LookupPanel::buildUi() {
@@ -40,60 +39,19 @@ void LookupPanel::buildUi() {
     m_result->setGeometry(24, 78, 732, 352);
     m_result->setAccessibleName(QStringLiteral("查询结果"));
 
-    connect(m_queryButton, &QPushButton::clicked, this, &LookupPanel::lookupPhoneOrIp);
-    connect(m_input, &QLineEdit::returnPressed, this, &LookupPanel::lookupPhoneOrIp);
+    connect(m_queryButton, &QPushButton::clicked, this, &LookupPanel::lookUp);
+    connect(m_input, &QLineEdit::returnPressed, this, &LookupPanel::lookUp);
 }
 
-void LookupPanel::lookupPhoneOrIp() {
+void LookupPanel::lookUp() {
     // One lookup at a time.
-    if (m_busy) return;
-    const QString s = text::trimSpaces(m_input->text());
-    switch (lookup::classify(s)) {
-    case lookup::Kind::Blank:
-        m_result->setPlainText(lookup::BlankInput);
-        m_input->setFocus();
-        return;
-    case lookup::Kind::Ip:
-        m_isIP = true;
-        m_isMobile = false;
-        m_result->clear();
-        start(lookup::ipRequest(s));
-        return;
-    case lookup::Kind::Mobile:
-        m_isMobile = true;
-        m_isIP = false;
-        m_result->clear();
-        start(lookup::mobileRequest(s));
-        return;
-    case lookup::Kind::Neither:
-        m_result->setPlainText(lookup::NotRecognised);
-        return;
-    }
+    if (m_query->isRunning()) return;
+    m_query->start(m_input->text());
 }
 
-void LookupPanel::start(const lookup::Request& request) {
+void LookupPanel::onStarted() {
+    m_result->clear();
     setInputEnabled(false);
-    net::TransferSlot* slot = m_host->siteSlots() ? m_host->siteSlots()->at(SlotIndex) : nullptr;
-    m_busy = slot && slot->issue(request.url, request.method, request.body, request.headers);
-    // A request that could not go out must not leave the tab locked.
-    if (!m_busy) finish(lookup::NetworkFailed, true);
-}
-
-void LookupPanel::onTransferFinished(const net::TransferResult& result) {
-    if (result.index != SlotIndex || !m_busy) return;
-    m_busy = false;
-    if (!result.answered()) {
-        finish(lookup::NetworkFailed, true);
-        return;
-    }
-    const QString body = result.gbkText();
-    if (m_isMobile) {
-        const lookup::Result r = lookup::mobileResult(body, text::trimSpaces(m_input->text()));
-        finish(r.text, r.focusInput);
-    } else if (m_isIP) {
-        const lookup::Result r = lookup::ipResult(body);
-        finish(r.text, r.focusInput);
-    }
 }
 
 void LookupPanel::finish(const QString& text, bool focusInput) {

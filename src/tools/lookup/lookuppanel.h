@@ -1,11 +1,7 @@
 #pragma once
 
-#include "lookup/lookup.h"
+#include "lookup/lookupquery.h"
 #include "ui/toolhost.h"
-
-namespace net {
-struct TransferResult;
-} // namespace net
 
 #include <QFrame>
 
@@ -15,23 +11,20 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The phone/IP location tab (container Frame1(2)): one value typed, looked up
-// on Inet1(18) at the IP-location or the mobile-area service, the answer cut
-// out into the result box.
+// by lookup::LookupQuery on Inet1(18), its answer shown in the result box. The
+// input and the button are locked while a lookup runs.
 class LookupPanel : public QFrame, public ToolPanel {
     Q_OBJECT
 public:
     // The host's slot that carries the lookup.
-    static constexpr int SlotIndex = 18;
+    static constexpr int SlotIndex = lookup::LookupQuery::SlotIndex;
 
     explicit LookupPanel(ToolHost* host, QWidget* parent = nullptr);
 
     // Starts a lookup of the typed value (the button and Enter in the input).
-    void lookupPhoneOrIp();
+    void lookUp();
 
-    // Which kind of lookup ran last; both false before the first.
-    bool isIP() const { return m_isIP; }
-    bool isMobile() const { return m_isMobile; }
-    bool isBusy() const { return m_busy; }
+    lookup::LookupQuery* query() const { return m_query; }
 
     QLineEdit* input() const { return m_input; }
     QPushButton* queryButton() const { return m_queryButton; }
@@ -39,17 +32,14 @@ public:
 
 private:
     void buildUi();
-    void start(const lookup::Request& request);
-    void onTransferFinished(const net::TransferResult& result);
+    void onStarted();
     void finish(const QString& text, bool focusInput);
     void setInputEnabled(bool enabled);
 
     ToolHost* m_host;
+    lookup::LookupQuery* m_query = nullptr;
     QLabel* m_prompt = nullptr;
     QLineEdit* m_input = nullptr;
     QPushButton* m_queryButton = nullptr;
     QPlainTextEdit* m_result = nullptr;
-    bool m_isIP = false;
-    bool m_isMobile = false;
-    bool m_busy = false;
 };
