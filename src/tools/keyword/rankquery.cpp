@@ -26,8 +26,10 @@ void RankQuery::send(int k, const Request& request) {
 
 void RankQuery::start(const QString& address, const QString& keyword, const EngineTicks& engines,
                       const Validation& inputs) {
-    // Fresh slots: nothing an earlier query asked for can report any more.
+    // Fresh slots: nothing an earlier query asked for can report any more;
+    // nor can a page of it still being read.
     m_slots->recreate();
+    m_reader.reset();
     setTimeoutMs(m_timeoutMs);
     m_keyword = keyword;
     m_siteKey = keyword::siteKey(address);
@@ -78,7 +80,25 @@ void RankQuery::onTransferFinished(const net::TransferResult& result) {
         finish(k);
         return;
     }
-    const Step step = readAnswer(k, m_states[size_t(k - 1)], result.body(), m_keyword, m_siteKey);
+    struct Read {
+        Step step;
+        EngineState state;
+    };
+    m_reader.read(
+        [k, state = m_states[size_t(k - 1)], body = result.body(), keyword = m_keyword,
+         siteKey = m_siteKey]() mutable {
+            Step step = readAnswer(k, state, body, keyword, siteKey);
+            return Read{std::move(step), std::move(state)};
+        },
+        [this, k](const Read& r) {
+            m_states[size_t(k - 1)] = r.state;
+            applyStep(k, r.step);
+        });
+}
+
+void RankQuery::applyStep(int k, const Step& step) {
+    Outcome& o = m_outcomes[size_t(k - 1)];
+    if (o.done) return;
     o.kind = step.kind;
     o.status = step.status;
     if (step.kind == Step::Kind::NextPage) {

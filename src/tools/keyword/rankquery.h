@@ -3,6 +3,7 @@
 #include "keyword/rank.h"
 #include "keyword/requests.h"
 #include "keyword/settings.h"
+#include "net/answerreader.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +20,8 @@ namespace keyword {
 // each chosen engine pages through its results on its own transfer slot k of
 // the group (1 to 7), read by the keyword core, until the site is found, the
 // last page is read, or the engine fails. Every change of an engine's status
-// is reported; finished() follows once every chosen engine is done.
+// is reported; finished() follows once every chosen engine is done. Pages
+// are read off the window's thread, one engine's page after another.
 class RankQuery : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +62,7 @@ signals:
 
 private:
     void onTransferFinished(const net::TransferResult& result);
+    void applyStep(int k, const Step& step);
     void send(int k, const Request& request);
     void finish(int k);
 
@@ -70,6 +73,9 @@ private:
     QString m_siteKey;
     std::array<EngineState, EngineCount> m_states{};
     std::array<Outcome, EngineCount> m_outcomes{};
+    // Pages are read off the window's thread; a page of an earlier query is
+    // dropped.
+    net::AnswerReader m_reader{this};
 };
 
 } // namespace keyword
