@@ -1,0 +1,184 @@
+#include "app/paths.h"
+#include "services/definitions.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using services::Definitions;
+
+class TestDefinitions : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString userFile() const { return m_dir.filePath(QStringLiteral("engines.json")); }
+    void writeUser(const QByteArray& text) {
+        QFile f(userFile());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+private slots:
+    void builtInFileIsWholeAndNamesEveryService();
+    void userEntriesReplaceFieldByField();
+    void brokenUserFile_data();
+    void brokenUserFile();
+    void currentIsTheFileBesideConfigAndReportsOnce();
+    void blockForms_data();
+    void blockForms();
+};
+
+void TestDefinitions::builtInFileIsWholeAndNamesEveryService() {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(Definitions::builtInText(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const auto d = Definitions::load(QString());
+    QVERIFY(d->version() >= 1);
+    QVERIFY(d->problems().isEmpty());
+    // The sixteen of the site overview and its PageRank, the seven keyword
+    // engines, the front-page search, whois and the two lookups.
+    QCOMPARE(d->names().size(), 28);
+    for (const QString& name : d->names()) {
+        const services::Definition* s = d->find(name);
+        QVERIFY2(s && !s->engine.isEmpty() && !s->host.isEmpty(), qPrintable(name));
+        for (const QString& field : s->fields.keys())
+            QVERIFY2(Definitions::knownFields().contains(field), qPrintable(name + '.' + field));
+    }
+    QVERIFY(d->find(QStringLiteral("baidu-site"))
+                ->block.marks.contains(QStringLiteral("百度安全验证")));
+    QVERIFY(!d->find(QStringLiteral("no-such-service")));
+}
+
+void TestDefinitions::userEntriesReplaceFieldByField() {
+    writeUser(R"({"services": {"baidu-site": {"host": "www.example.cn",
+                  "block": {"marks": ["请输入验证码"]}}}})");
+    const auto d = Definitions::load(userFile());
+    QVERIFY(d->problems().isEmpty());
+    const services::Definition* s = d->find(QStringLiteral("baidu-site"));
+    QCOMPARE(s->host, QStringLiteral("www.example.cn"));
+    QCOMPARE(s->block.marks, QStringList{QStringLiteral("请输入验证码")});
+    // Fields the user's entry does not name stay built-in, in the block too.
+    QCOMPARE(s->engine, QStringLiteral("baidu"));
+    QVERIFY(s->block.statuses.contains(429));
+    QVERIFY(!s->block.redirects.isEmpty());
+    // Other entries are untouched.
+    QCOMPARE(d->find(QStringLiteral("baidu-link"))->host, QStringLiteral("www.baidu.com"));
+}
+
+void TestDefinitions::brokenUserFile_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("where"); // service.field the problem names
+    QTest::addColumn<QString>("kept");  // baidu-site's host afterwards
+
+    QTest::newRow("not JSON") << QByteArray("{\"services\": {\n  \"baidu-site\": {\"host\": }\n}}")
+                              << 2 << QString() << "www.baidu.com";
+    QTest::newRow("unknown field, the rest taken")
+        << QByteArray("{\"services\": {\n \"baidu-site\": {\n  \"host\": \"a.cn\",\n"
+                      "  \"hots\": \"b.cn\"\n }\n}}")
+        << 4 << "baidu-site.hots"
+        << "a.cn";
+    QTest::newRow("pattern that does not compile")
+        << QByteArray("{\"services\": {\n \"baidu-site\": {\n  \"host\": \"a.cn\",\n"
+                      "  \"block\": {\"redirects\": [\"(unclosed\"]}\n }\n}}")
+        << 4 << "baidu-site.block.redirects"
+        << "a.cn";
+    QTest::newRow("wrong kind of value")
+        << QByteArray("{\"services\": {\n \"baidu-site\": {\n  \"host\": 7\n }\n}}") << 3
+        << "baidu-site.host"
+        << "www.baidu.com";
+    QTest::newRow("unknown service")
+        << QByteArray("{\"services\": {\n \"baidu-sight\": {\n  \"host\": \"a.cn\"\n }\n}}") << 2
+        << "baidu-sight"
+        << "www.baidu.com";
+}
+
+void TestDefinitions::brokenUserFile() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QFETCH(QString, where);
+    QFETCH(QString, kept);
+    writeUser(text);
+    const auto d = Definitions::load(userFile());
+    QCOMPARE(d->problems().size(), 1);
+    const services::Problem& p = d->problems().first();
+    QCOMPARE(p.file, QFileInfo(userFile()).absoluteFilePath());
+    QCOMPARE(p.line, line);
+    QCOMPARE(p.field.isEmpty() ? p.service : p.service + '.' + p.field, where);
+    QVERIFY(p.toString().contains(QStringLiteral("第 %1 行").arg(line)));
+    QCOMPARE(d->find(QStringLiteral("baidu-site"))->host, kept);
+    // The broken value never replaces the built-in block rules.
+    QVERIFY(!d->find(QStringLiteral("baidu-site"))->block.redirects.isEmpty());
+    QCOMPARE(d->names().size(), 28);
+}
+
+void TestDefinitions::currentIsTheFileBesideConfigAndReportsOnce() {
+    paths::init(m_dir.path());
+    QCOMPARE(Definitions::userFilePath(), QFileInfo(userFile()).absoluteFilePath());
+    writeUser("{ not json");
+    int reports = 0;
+    services::setProblemReporter([&](const QList<services::Problem>& p) {
+        ++reports;
+        QCOMPARE(p.size(), 1);
+    });
+    Definitions::reload();
+    const auto first = Definitions::current();
+    const auto second = Definitions::current();
+    QCOMPARE(first.get(), second.get());
+    QCOMPARE(reports, 1);
+    QCOMPARE(first->find(QStringLiteral("rank-google"))->engine, QStringLiteral("google"));
+    services::setProblemReporter({});
+    Definitions::reload();
+}
+
+void TestDefinitions::blockForms_data() {
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("finalUrl");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("blocked");
+
+    const QString page = QStringLiteral("<html>百度为您找到相关结果约1,230个</html>");
+    QTest::newRow("a result page")
+        << "baidu-site" << 200 << "http://www.baidu.com/s?wd=x" << QString() << page << false;
+    QTest::newRow("Baidu's verification page")
+        << "baidu-site" << 200 << "http://www.baidu.com/s?wd=x" << QString()
+        << QStringLiteral("<title>百度安全验证</title>") << true;
+    QTest::newRow("redirect to Baidu's verification host")
+        << "rank-baidu" << 302 << "http://www.baidu.com/s"
+        << "https://wappass.baidu.com/static/captcha" << QString() << true;
+    QTest::newRow("followed to Google's sorry page")
+        << "google-site" << 200 << "https://www.google.com.hk/sorry/index?continue=x" << QString()
+        << QString() << true;
+    QTest::newRow("Google's unusual traffic page")
+        << "rank-google" << 200 << "http://www.google.com.hk/search" << QString()
+        << "Our systems have detected unusual traffic from your computer network." << true;
+    QTest::newRow("Sogou's anti-robot redirect")
+        << "sogou-site" << 302 << "http://www.sogou.com/web"
+        << "http://www.sogou.com/antispider/?from=%2Fweb" << QString() << true;
+    QTest::newRow("too many requests")
+        << "yahoo-site" << 429 << QString() << QString() << page << true;
+    QTest::newRow("unavailable") << "rank-bing" << 503 << QString() << QString() << QString()
+                                 << true;
+    QTest::newRow("not found is no block")
+        << "rank-bing" << 404 << QString() << QString() << QString() << false;
+}
+
+void TestDefinitions::blockForms() {
+    QFETCH(QString, service);
+    QFETCH(int, status);
+    QFETCH(QString, finalUrl);
+    QFETCH(QString, location);
+    QFETCH(QString, text);
+    QFETCH(bool, blocked);
+    const auto d = Definitions::load(QString());
+    const services::Definition* s = d->find(service);
+    QVERIFY(s);
+    QCOMPARE(services::isBlocked(s->block, status, finalUrl, location, text), blocked);
+}
+
+QTEST_GUILESS_MAIN(TestDefinitions)
+#include "test_definitions.moc"
