@@ -1,5 +1,8 @@
 #include "app/paths.h"
+#include "keyword/requests.h"
+#include "net/hosts.h"
 #include "services/definitions.h"
+#include "services/slottable.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -22,6 +25,7 @@ class TestDefinitions : public QObject {
 
 private slots:
     void builtInFileIsWholeAndNamesEveryService();
+    void everyRequestHasItsDefinition();
     void userEntriesReplaceFieldByField();
     void brokenUserFile_data();
     void brokenUserFile();
@@ -49,6 +53,26 @@ void TestDefinitions::builtInFileIsWholeAndNamesEveryService() {
     QVERIFY(d->find(QStringLiteral("baidu-site"))
                 ->block.marks.contains(QStringLiteral("百度安全验证")));
     QVERIFY(!d->find(QStringLiteral("no-such-service")));
+}
+
+void TestDefinitions::everyRequestHasItsDefinition() {
+    // The site overview's slots and the keyword engines find their entry, on
+    // the host they ask.
+    const auto d = Definitions::load(QString());
+    for (const site::SiteSlot& slot : site::slotTable()) {
+        const services::Definition* s = d->find(QString::fromUtf8(slot.name));
+        QVERIFY2(s, slot.name);
+        QCOMPARE(s->host, hosts::host(slot.service));
+    }
+    for (const keyword::EngineInfo& e : keyword::engines()) {
+        const services::Definition* s = d->find(e.service);
+        QVERIFY2(s, qPrintable(e.service));
+        QCOMPARE(s->host, hosts::host(e.host));
+    }
+    QCOMPARE(d->find(QStringLiteral("pagerank"))->host, hosts::host(hosts::Role::GooglePageRank));
+    QCOMPARE(d->find(QStringLiteral("whois"))->host, hosts::host(hosts::Role::Whois));
+    QCOMPARE(d->find(QStringLiteral("lookup-ip"))->host, hosts::host(hosts::Role::IpLocation));
+    QCOMPARE(d->find(QStringLiteral("lookup-mobile"))->host, hosts::host(hosts::Role::MobileArea));
 }
 
 void TestDefinitions::userEntriesReplaceFieldByField() {

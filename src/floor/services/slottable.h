@@ -45,6 +45,8 @@ enum class Detail {
 
 struct SiteSlot {
     int slot = 0;
+    // The service's name in the definitions (services/definitions.h).
+    const char* name = "";
     hosts::Role service = hosts::Role::Baidu;
     // Path and query; "{site}" stands for the site as typed, "{host}" for the
     // service's host name.

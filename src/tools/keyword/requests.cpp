@@ -12,13 +12,20 @@ using hosts::Role;
 
 const std::array<EngineInfo, EngineCount>& engines() {
     static const std::array<EngineInfo, EngineCount> table{{
-        {QStringLiteral("百度"), Role::Baidu, false, Encoding::Gbk, Role::Baidu},
-        {QStringLiteral("谷歌"), Role::GoogleHk, false, Encoding::Gbk, Role::GoogleCnMain},
-        {QStringLiteral("雅虎"), Role::YahooCnSearch, true, Encoding::Gbk, Role::YahooCnSearch},
-        {QStringLiteral("搜狗"), Role::Sogou, false, Encoding::Gbk, Role::Sogou},
-        {QStringLiteral("搜搜"), Role::Soso, true, Encoding::Gbk, Role::Soso},
-        {QStringLiteral("有道"), Role::Youdao, false, Encoding::Utf8, Role::Youdao},
-        {QStringLiteral("必应"), Role::BingCn, true, Encoding::Utf8, Role::BingCn},
+        {QStringLiteral("百度"), Role::Baidu, false, Encoding::Gbk, Role::Baidu,
+         QStringLiteral("rank-baidu")},
+        {QStringLiteral("谷歌"), Role::GoogleHk, false, Encoding::Gbk, Role::GoogleCnMain,
+         QStringLiteral("rank-google")},
+        {QStringLiteral("雅虎"), Role::YahooCnSearch, true, Encoding::Gbk, Role::YahooCnSearch,
+         QStringLiteral("rank-yahoo")},
+        {QStringLiteral("搜狗"), Role::Sogou, false, Encoding::Gbk, Role::Sogou,
+         QStringLiteral("rank-sogou")},
+        {QStringLiteral("搜搜"), Role::Soso, true, Encoding::Gbk, Role::Soso,
+         QStringLiteral("rank-soso")},
+        {QStringLiteral("有道"), Role::Youdao, false, Encoding::Utf8, Role::Youdao,
+         QStringLiteral("rank-youdao")},
+        {QStringLiteral("必应"), Role::BingCn, true, Encoding::Utf8, Role::BingCn,
+         QStringLiteral("rank-bing")},
     }};
     return table;
 }

@@ -20,6 +20,7 @@ struct EngineInfo {
     bool tenPerPage;      // always 10 results per page, whatever was chosen
     Encoding encoding;    // of the keyword in the query string
     hosts::Role linkHost; // host of the result link a click opens
+    QString service;      // the engine's name in the definitions: "rank-baidu"
 };
 const std::array<EngineInfo, EngineCount>& engines();
 const EngineInfo& engine(int k);
