@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "net/secretstore.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
@@ -172,9 +173,8 @@ bool ProxyChoice::ready() {
         m_reading = true;
         // The store answers on this thread; the choice lives as long as the
         // program, and an answer to a setting reloaded since is dropped.
-        static QObject receiver;
         secretStore()->read(
-            ProxyPasswordKey, &receiver,
+            ProxyPasswordKey, QCoreApplication::instance(),
             [this, generation = m_generation](bool ok, const QString& value, const QString& error) {
                 if (generation != m_generation) return;
                 if (!ok)
