@@ -123,7 +123,8 @@ private slots:
         QCOMPARE(m_w->size(), QSize(621, 389));
         QVERIFY(!(m_w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QTabBar* tabs = child<QTabBar>("TabStrip1");
-        QCOMPARE(tabs->count(), 2);
+        // Pages of their own (proxypage.h) follow these two.
+        QVERIFY(tabs->count() >= 2);
         QCOMPARE(tabs->tabText(0), QStringLiteral("常用查询"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("整理查询记录"));
         QCOMPARE(tabs->currentIndex(), 0);

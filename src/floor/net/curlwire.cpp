@@ -1,6 +1,7 @@
 // libtarnick_wire.so: the transfer slots' HTTP stack on libcurl, a plugin
 // (see net/wire.h). It uses nothing of the program but that header; Qt Network
-// only tells it which proxy a request goes through.
+// only tells it which proxy a request goes through when the program leaves
+// that to the system (WireProxy::System).
 //
 // libcurl rather than Qt's own HTTP stack: Qt reads a chunk-size line that is
 // no number ("zz", or a size too long for 64 bits) as the last chunk, so a
@@ -37,6 +38,7 @@ public:
     ~CurlReply() override;
 
     bool answered() const override { return m_done && m_result == CURLE_OK && m_status > 0; }
+    bool proxyFailed() const override;
     int status() const override { return m_status; }
     QByteArray rawHeader(const QByteArray& name) const override;
     net::HeaderLines rawHeaders() const override { return m_headers; }
@@ -64,6 +66,7 @@ private:
     CURL* m_easy = nullptr;
     curl_slist* m_headerList = nullptr;
     bool m_inMulti = false;
+    bool m_givenProxy = false;
 
     int m_status = 0;
     net::HeaderLines m_headers; // of the final answer
@@ -120,7 +123,7 @@ private:
 
 // The proxy Qt would use for the address, as libcurl names it: none, an HTTP
 // proxy or a SOCKS 5 proxy (host names resolved by the proxy).
-void applyProxy(CURL* easy, const QUrl& url) {
+void applySystemProxy(CURL* easy, const QUrl& url) {
     const QList<QNetworkProxy> proxies =
         QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
     for (const QNetworkProxy& p : proxies) {
@@ -153,6 +156,27 @@ void applyProxy(CURL* easy, const QUrl& url) {
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
 }
 
+void applyProxy(CURL* easy, const net::WireRequest& r) {
+    switch (r.proxy.kind) {
+    case net::WireProxy::Kind::System:
+        applySystemProxy(easy, r.url);
+        return;
+    case net::WireProxy::Kind::Direct:
+        // Not even the environment's http_proxy.
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        return;
+    case net::WireProxy::Kind::Given:
+        curl_easy_setopt(easy, CURLOPT_PROXY, r.proxy.address.constData());
+        // Whatever the environment's no_proxy says, the user's proxy is used.
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+        if (!r.proxy.user.isEmpty()) {
+            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, r.proxy.user.constData());
+            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, r.proxy.password.constData());
+        }
+        return;
+    }
+}
+
 CurlReply::CurlReply(CurlWire* wire, quint64 id, const net::WireRequest& r, net::WireEvents events)
     : m_wire(wire), m_id(id), m_url(r.url), m_events(std::move(events)) {
     m_easy = curl_easy_init();
@@ -180,7 +204,8 @@ CurlReply::CurlReply(CurlWire* wire, quint64 id, const net::WireRequest& r, net:
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &CurlReply::onTransferInfo);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    applyProxy(e, r.url);
+    applyProxy(e, r);
+    m_givenProxy = r.proxy.kind == net::WireProxy::Kind::Given;
 
     if (r.verb == "GET") {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
@@ -242,6 +267,21 @@ CurlReply::~CurlReply() {
 void CurlReply::detach() {
     if (m_inMulti) curl_multi_remove_handle(m_wire->multi(), m_easy);
     m_inMulti = false;
+}
+
+bool CurlReply::proxyFailed() const {
+    if (!m_givenProxy || answered()) return false;
+    // The proxy answered something: a CONNECT refused with a status is the
+    // proxy working, the target failing.
+    long proxyStatus = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+    if (proxyStatus != 0 || m_status != 0) return false;
+    if (m_done && (m_result == CURLE_COULDNT_CONNECT || m_result == CURLE_COULDNT_RESOLVE_PROXY))
+        return true;
+    // Ended (a time-out) or still running without a connection to the proxy.
+    curl_off_t connected = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connected);
+    return connected == 0;
 }
 
 QByteArray CurlReply::rawHeader(const QByteArray& name) const {

@@ -1,6 +1,7 @@
 #include "net/transferslot.h"
 
 #include "net/inflater.h"
+#include "net/proxy.h"
 #include "net/wire.h"
 #include "text/gbk.h"
 #include "text/lowercase.h"
@@ -58,7 +59,7 @@ TransferSlot::~TransferSlot() {
 }
 
 bool TransferSlot::isBusy() const {
-    return (m_reply || m_failPending) && !m_finished;
+    return (m_reply || m_failPending || m_waitingProxy) && !m_finished;
 }
 
 bool TransferSlot::issue(const QString& url) {
@@ -81,6 +82,7 @@ bool TransferSlot::issue(const QString& url, const QString& method, const QByteA
 
     m_headerBlock = headerBlock;
     m_redirects = 0;
+    m_proxyRetries = 0;
     const QByteArray verb = method.trimmed().toUpper().toLatin1();
     // The deadline covers the whole transfer, redirects included.
     if (m_deadlineMs > 0) m_deadline.start(m_deadlineMs);
@@ -89,7 +91,7 @@ bool TransferSlot::issue(const QString& url, const QString& method, const QByteA
 }
 
 void TransferSlot::send(const QUrl& url, const QByteArray& verb, const QByteArray& body) {
-    WireRequest request{url, verb, body, {}};
+    WireRequest request{url, verb, body, {}, {}};
     applyHeaderBlock(request, m_headerBlock);
     // Naming the encodings ourselves keeps the stack from decoding them: it
     // hands over the body as sent, so its length can be checked against
@@ -105,6 +107,22 @@ void TransferSlot::send(const QUrl& url, const QByteArray& verb, const QByteArra
     m_bodyFailed = false;
     m_requestVerb = verb;
     m_requestBody = body;
+
+    // The proxy's password may still be on its way from the secret store:
+    // the request waits for it, its time-out running.
+    ProxyChoice& proxies = ProxyChoice::instance();
+    if (!proxies.ready()) {
+        m_waitingProxy = true;
+        proxies.whenReady(this, [this, generation = m_generation, url, verb, body] {
+            if (generation != m_generation || !m_waitingProxy) return;
+            m_waitingProxy = false;
+            send(url, verb, body);
+        });
+        if (m_timeoutMs > 0) m_timer.start(m_timeoutMs);
+        return;
+    }
+    request.proxy = proxies.next();
+    m_proxy = request.proxy;
 
     Wire* const stack = wire();
     if (!stack) {
@@ -184,6 +202,20 @@ void TransferSlot::onFinished() {
     if (m_finished || m_reply.get() != reply) return; // the cap was passed
     m_timer.stop();
     bool answered = reply->answered();
+
+    // A given proxy that cannot be reached is passed over for a while; the
+    // request goes once more through each other one that is not.
+    if (!answered && reply->proxyFailed()) {
+        ProxyChoice& proxies = ProxyChoice::instance();
+        proxies.unreachable(m_proxy);
+        if (m_proxyRetries + 1 < proxies.serverCount() && proxies.hasOtherThan(m_proxy)) {
+            ++m_proxyRetries;
+            const QUrl url = reply->url();
+            dropReply();
+            send(url, m_requestVerb, m_requestBody);
+            return;
+        }
+    }
     // No status at all is no answer; a status and then nothing is an answer
     // that broke off.
     Outcome failure = reply->status() > 0 ? Outcome::CutShort : Outcome::NoAnswer;
@@ -300,7 +332,14 @@ bool TransferSlot::takeData(const QByteArray& data) {
 }
 
 void TransferSlot::fail(Outcome why) {
-    if (!m_reply || m_finished) return;
+    if (m_finished) return;
+    if (m_waitingProxy) {
+        m_waitingProxy = false;
+        finish(why);
+        return;
+    }
+    if (!m_reply) return;
+    if (m_reply->proxyFailed()) ProxyChoice::instance().unreachable(m_proxy);
     m_reply->abort();
     finish(why);
 }
@@ -308,6 +347,7 @@ void TransferSlot::fail(Outcome why) {
 void TransferSlot::dropReply() {
     // Abandons the transfer; nothing of it reaches the handlers any more.
     m_failPending = false;
+    m_waitingProxy = false;
     m_reply.reset();
 }
 

@@ -148,7 +148,12 @@ private:
     std::unique_ptr<WireReply> m_reply;
     // Counts the requests sent; an event of an earlier one is ignored.
     quint64 m_sent = 0;
-    bool m_failPending = false; // no HTTP stack: the failure is on its way
+    bool m_failPending = false;  // no HTTP stack: the failure is on its way
+    bool m_waitingProxy = false; // for the proxy's password
+    // The proxy of the request sent last, and how often the request went
+    // again through another after its proxy could not be reached.
+    WireProxy m_proxy;
+    int m_proxyRetries = 0;
     bool m_finished = false;
     // The body: a plain one is kept as the pieces the stack handed over (no
     // copy while the transfer runs); a decompressed one is written to

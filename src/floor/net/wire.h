@@ -1,8 +1,8 @@
 #pragma once
 
 // The HTTP stack behind the transfer slots. It lives in a plugin of its own,
-// libtarnick_wire.so with libcurl and Qt Network (which names the proxy of
-// each request) and what those pull in (TLS, Kerberos, the proxy resolver),
+// libtarnick_wire.so with libcurl and Qt Network (which names the system's
+// proxy of a request) and what those pull in (TLS, Kerberos, the proxy resolver),
 // which the program loads the first time a slot sends a request: the window
 // comes up without loading any of it.
 #include <QByteArray>
@@ -37,6 +37,22 @@ inline bool hasHeader(const HeaderLines& lines, QByteArrayView name) {
     return false;
 }
 
+// The proxy a request goes through, as the program chose it (net/proxy.h).
+struct WireProxy {
+    enum class Kind {
+        System, // the one Qt Network names for the address: the system's, or the
+                // application proxy a test installs
+        Direct, // none
+        Given,  // the one named here
+    };
+    Kind kind = Kind::System;
+    // Given: "http://host:port" or "socks5h://host:port" (names resolved by
+    // the proxy).
+    QByteArray address;
+    QByteArray user; // empty: the proxy asks for none
+    QByteArray password;
+};
+
 // One request as a slot sends it.
 struct WireRequest {
     QUrl url;
@@ -45,6 +61,7 @@ struct WireRequest {
     // Set in this order, each as it stands; a later line of the same name
     // replaces an earlier one.
     HeaderLines headers;
+    WireProxy proxy;
 };
 
 // What a slot hears of its request, on the UI thread. A callback may destroy
@@ -66,6 +83,10 @@ public:
     // chunk-size line that is no number, a body shorter than announced), or
     // no HTTP answer.
     virtual bool answered() const = 0;
+    // The request went through a given proxy (WireProxy::Given) and never
+    // got through it: the proxy refused the connection, its name is unknown,
+    // or it has not answered (yet). False once the proxy answered anything.
+    virtual bool proxyFailed() const = 0;
     // The HTTP status, 0 before or without one.
     virtual int status() const = 0;
     // One response header by name (case ignored); empty when absent.

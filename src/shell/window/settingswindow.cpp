@@ -5,6 +5,7 @@
 #include "app/paths.h"
 #include "ui/layout.h"
 #include "ui/toolhost.h"
+#include "window/proxypage.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -103,6 +104,7 @@ void SettingsWindow::buildUi() {
     }
     buildAddressFrame(m_frames[0]);
     buildCleanupFrame(m_frames[1]);
+    ProxyPage::addTo(m_tabs, m_frames[0]);
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         showFrame(index);
@@ -191,9 +193,10 @@ void SettingsWindow::buildCleanupFrame(QGroupBox* frame) {
 }
 
 void SettingsWindow::showFrame(int index) {
-    for (int i = 0; i < 2; ++i)
-        m_frames[size_t(i)]->setVisible(i == index);
-    m_frames[size_t(index)]->raise();
+    for (size_t i = 0; i < m_frames.size(); ++i)
+        m_frames[i]->setVisible(int(i) == index);
+    // A page added behind a tab of its own shows itself.
+    if (index >= 0 && size_t(index) < m_frames.size()) m_frames[size_t(index)]->raise();
 }
 
 void SettingsWindow::selectTab(int index) {
