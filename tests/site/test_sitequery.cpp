@@ -258,6 +258,11 @@ private slots:
         const QByteArray mark = gbk::encode(QStringLiteral("<html><title>百度安全验证</title>"));
         QTest::newRow("mark") << "www.baidu.com" << baiduSite << R::ok(mark) << "baidusite"
                               << "www.baidu.com" << baidu;
+        // A verification page in UTF-8, where the engine's answers are GBK.
+        QTest::newRow("mark, UTF-8 page")
+            << "www.baidu.com" << baiduSite
+            << R::ok("<html><meta charset=utf-8><title>百度安全验证</title>") << "baidusite"
+            << "www.baidu.com" << baidu;
         QTest::newRow("redirect followed")
             << "www.baidu.com" << baiduSite
             << R::redirect(302, "http://wappass.baidu.com/static/captcha?x=1") << "baidusite"

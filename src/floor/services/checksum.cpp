@@ -144,7 +144,7 @@ QString PageRankChecksum::requestPageRank(const QString& url) {
         if (result.answered()) answer = result.gbkText();
         const services::BlockRule rule = services::blockRuleOf(QStringLiteral("pagerank"));
         m_blocked =
-            services::blockedTransfer(rule, result) || services::blockedPage(rule.marks, answer);
+            services::blockedTransfer(rule, result) || services::blockedPage(rule.marks, answer, result.pieces);
         slot.cancel();
     }
     return parsePageRankAnswer(answer);

@@ -3,6 +3,7 @@
 #include "app/ini.h"
 #include "app/paths.h"
 #include "net/transferslot.h"
+#include "text/gbk.h"
 
 #include <QMutexLocker>
 
@@ -75,9 +76,16 @@ bool blockedTransfer(const BlockRule& rule, const net::TransferResult& result) {
     return isBlocked(rule, result.status, result.url.toString(), target, QString());
 }
 
-bool blockedPage(const QStringList& marks, const QString& text) {
-    for (const QString& mark : marks)
-        if (!mark.isEmpty() && text.contains(mark, Qt::CaseInsensitive)) return true;
+bool blockedPage(const QStringList& marks, const QString& text, const QList<QByteArray>& bytes) {
+    for (const QString& mark : marks) {
+        if (mark.isEmpty()) continue;
+        if (text.contains(mark, Qt::CaseInsensitive)) return true;
+        if (bytes.isEmpty()) continue;
+        const QByteArray utf8 = mark.toUtf8();
+        const QByteArray gbk = gbk::encode(mark);
+        for (const QByteArray& piece : bytes)
+            if (piece.contains(utf8) || piece.contains(gbk)) return true;
+    }
     return false;
 }
 

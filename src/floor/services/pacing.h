@@ -65,10 +65,13 @@ BlockRule blockRuleOf(const QString& service);
 // when the verification page itself could not be fetched) or its Location
 // header (a redirect the slot did not follow).
 bool blockedTransfer(const BlockRule& rule, const net::TransferResult& result);
-// Whether a page holds one of the marks, case ignored, since some readers
-// lower-case a page before anything else looks at it. Plain work on its
-// arguments: any thread.
-bool blockedPage(const QStringList& marks, const QString& text);
+// Whether a page holds one of the marks: in its text as the reader decoded
+// it, case ignored (some readers lower-case a page first), or in its bytes as
+// UTF-8 or GBK, since a verification page need not be in the encoding the
+// reader expects of the engine's answers (each piece searched on its own: a
+// verification page is short). Plain work on its arguments: any thread.
+bool blockedPage(const QStringList& marks, const QString& text,
+                 const QList<QByteArray>& bytes = {});
 
 // The program's turns and back-offs per engine group. Thread-safe; time comes
 // from a clock that tests may replace.

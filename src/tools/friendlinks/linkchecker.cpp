@@ -121,9 +121,11 @@ void LinkChecker::onTransferFinished(const net::TransferResult& result) {
     if (row != m_row || row < 1) return;
     const int step = m_stepColumn;
     const services::BlockRule rule = services::blockRuleOf(stepService(step));
-    const QString text = result.answered() ? net::pageText(result.body(), false) : QString();
+    const QByteArray body = result.answered() ? result.body() : QByteArray();
+    const QString text = result.answered() ? net::pageText(body, false) : QString();
     // A block is no answer, whatever its status or page.
-    if (services::blockedTransfer(rule, result) || services::blockedPage(rule.marks, text)) {
+    if (services::blockedTransfer(rule, result) ||
+        services::blockedPage(rule.marks, text, {body})) {
         services::Pacer::instance().block(services::engineOf(stepService(step)));
         setStepCells(row, step, site::Blocked, Tone::Grey);
         afterStep(row, step);

@@ -152,7 +152,8 @@ void RankQuery::onTransferFinished(const net::TransferResult& result) {
         [k, state = m_states[size_t(k - 1)], body = result.body(), keyword = m_keyword,
          siteKey = m_siteKey, marks = rule.marks]() mutable {
             const QString text = answerText(body);
-            if (services::blockedPage(marks, text)) return Read{Step(), std::move(state), true};
+            if (services::blockedPage(marks, text, {body}))
+                return Read{Step(), std::move(state), true};
             Step step = readPage(k, state, text, keyword, siteKey);
             return Read{std::move(step), std::move(state)};
         },

@@ -122,7 +122,7 @@ SlotAnswer readSlotAnswer(int slot, const QList<QByteArray>& bytes, const QStrin
                           const QStringList& blockMarks) {
     SlotAnswer a;
     QString text = decodeSlotBytes(slot, bytes);
-    if (services::blockedPage(blockMarks, text)) {
+    if (services::blockedPage(blockMarks, text, bytes)) {
         a.blocked = true;
         return a;
     }
