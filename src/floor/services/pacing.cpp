@@ -192,8 +192,9 @@ bool Pacer::saveBackOffs(const QString& configPath) {
             const qint64 until = m_pausedUntil.value(engine);
             // A back-off that ran out is dropped from the file.
             const QString value =
-                until > now ? QDateTime::fromMSecsSinceEpoch(until, Qt::UTC).toString(Qt::ISODate)
-                            : QString();
+                until > now
+                    ? QDateTime::fromMSecsSinceEpoch(until, Qt::UTC).toString(Qt::ISODateWithMs)
+                    : QString();
             edits.append(
                 {PacingSection, pausedKey(engine), [value](const QString&) { return value; }});
         }
