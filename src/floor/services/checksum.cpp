@@ -143,8 +143,8 @@ QString PageRankChecksum::requestPageRank(const QString& url) {
         wait.run(m_timeoutMs + 1000);
         if (result.answered()) answer = result.gbkText();
         const services::BlockRule rule = services::blockRuleOf(QStringLiteral("pagerank"));
-        m_blocked =
-            services::blockedTransfer(rule, result) || services::blockedPage(rule.marks, answer, result.pieces);
+        m_blocked = services::blockedTransfer(rule, result) ||
+                    services::blockedPage(rule.marks, answer, result.pieces);
         slot.cancel();
     }
     return parsePageRankAnswer(answer);
