@@ -7,8 +7,11 @@
 #include "fakehost.h"
 #include "fixtureproxy.h"
 #include "keyword/keywordpanel.h"
+#include "services/figures.h"
+#include "services/pacing.h"
 #include "services/requests.h"
 #include "site/sitepanel.h"
+#include "text/gbk.h"
 #include "ui/textprogressbar.h"
 
 #include <QCheckBox>
@@ -178,6 +181,8 @@ private slots:
 
     void init() {
         QFile::remove(paths::configPath());
+        // Each run stands for a process of its own: no turn or back-off left.
+        services::Pacer::instance().reset();
         m_proxy = new FixtureProxy;
         m_proxy->install();
         routeSitePages(m_proxy, QStringLiteral("Example.com"));
@@ -453,11 +458,142 @@ private slots:
         QCOMPARE(rows[1][6], QStringLiteral("found"));
 
         // An error page is no result page: the engine failed.
-        m_proxy->routePrefix("www.baidu.com", "/", FixtureProxy::Reply::withStatus(503));
+        m_proxy->routePrefix("www.baidu.com", "/", FixtureProxy::Reply::withStatus(502));
         const Run error =
             runCli({"rank", "www.example.cn", "网站优化", "--engines", "baidu", "--format", "csv"});
         QCOMPARE(error.code, int(cli::ExitSomeFailed));
         QCOMPARE(parseCsv(error.out).value(1).value(6), QStringLiteral("failed"));
+    }
+
+    // Every form of a block of the Baidu site search: the figure reads
+    // "被拦截" with the status "blocked", nothing of it is recorded, the other
+    // engines are read as always, and the exit status is 2. The next run
+    // within the back-off sends nothing to Baidu and says until when.
+    void blockedSiteExitsTwo_data() {
+        using R = FixtureProxy::Reply;
+        QTest::addColumn<R>("reply");
+        const QByteArray page =
+            gbk::encode(QStringLiteral("<html><title>百度安全验证</title></html>"));
+        QTest::newRow("mark") << R::ok(page);
+        QTest::newRow("redirect followed")
+            << R::redirect(302, "http://wappass.baidu.com/static/captcha/tuxing.html?ak=1");
+        QTest::newRow("redirect to an unreachable page")
+            << R::redirect(302, "https://wappass.baidu.com/static/captcha/tuxing.html?ak=1");
+        QTest::newRow("403") << R::withStatus(403, "<html>Forbidden 1234</html>");
+        QTest::newRow("429") << R::withStatus(429);
+        QTest::newRow("503") << R::withStatus(503);
+    }
+    void blockedSiteExitsTwo() {
+        QFETCH(FixtureProxy::Reply, reply);
+        m_proxy->route("www.baidu.com", "/s?wd=site%3Aexample.com", reply);
+        m_proxy->routePrefix("wappass.baidu.com", "/",
+                             FixtureProxy::Reply::ok("<html>百度安全验证</html>"));
+        const Run r = runCli({"site", "example.com", "--format=csv"});
+        QCOMPARE(r.code, int(cli::ExitSomeFailed));
+        const QList<QStringList> rows = parseCsv(r.out).mid(1);
+        QCOMPARE(rows.size(), 18);
+        for (const QStringList& row : rows) {
+            if (row[1] == QLatin1String("baidusite")) {
+                QCOMPARE(row[3], site::Blocked);
+                QCOMPARE(row[5], QStringLiteral("blocked"));
+                QCOMPARE(ini("example.com", row[1]), QString());
+            } else {
+                QCOMPARE(row[5], QStringLiteral("found"));
+                QCOMPARE(ini("example.com", row[1]), QStringLiteral(",") + storedFigure(row[3]));
+            }
+        }
+        // The back-off is on file for the next run.
+        QVERIFY(!readIni(services::PacingSection, services::Pacer::pausedKey("baidu"),
+                         paths::configPath())
+                     .isEmpty());
+
+        // The next run, a process of its own: nothing goes to Baidu, both
+        // its figures say until when; the table says the same in its words.
+        services::Pacer::instance().reset();
+        m_proxy->clearRequests();
+        const Run next = runCli({"site", "example.com", "--format", "json"});
+        QCOMPARE(next.code, int(cli::ExitSomeFailed));
+        QVERIFY(m_proxy->requestsTo("www.baidu.com").isEmpty());
+        QVERIFY(!m_proxy->requestsTo("www.google.com.hk").isEmpty());
+        const QJsonObject o = QJsonDocument::fromJson(next.out.toUtf8()).object();
+        QCOMPARE(o.value("complete").toBool(), false);
+        int paused = 0;
+        for (const QJsonValue& v : o.value("figures").toArray()) {
+            const QJsonObject f = v.toObject();
+            const QString key = f.value("key").toString();
+            if (key != QLatin1String("baidusite") && key != QLatin1String("bakdulink")) {
+                QCOMPARE(f.value("status").toString(), QStringLiteral("found"));
+                continue;
+            }
+            ++paused;
+            QCOMPARE(f.value("status").toString(), QStringLiteral("paused"));
+            const QDateTime until = QDateTime::fromString(f.value("until").toString(), Qt::ISODate);
+            QVERIFY(until > QDateTime::currentDateTime().addSecs(9 * 60));
+            QCOMPARE(f.value("value").toString(), site::pausedCaption(until));
+        }
+        QCOMPARE(paused, 2);
+        services::Pacer::instance().reset();
+        const Run text = runCli({"site", "example.com"});
+        QCOMPARE(text.code, int(cli::ExitSomeFailed));
+        QVERIFY(m_proxy->requestsTo("www.baidu.com").isEmpty());
+        QVERIFY2(text.out.contains(
+                     QRegularExpression(QStringLiteral("\n百度 +暂停至 [0-9]{2}:[0-9]{2}"))),
+                 qPrintable(text.out));
+    }
+
+    // A back-off runs out: the engine is asked again and the stale key goes.
+    void backOffRunsOut() {
+        m_proxy->route("www.baidu.com", "/s?wd=site%3Aexample.com",
+                       FixtureProxy::Reply::withStatus(403));
+        const Run r = runCli({"site", "example.com"});
+        QCOMPARE(r.code, int(cli::ExitSomeFailed));
+        QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("\n百度 +被拦截"))),
+                 qPrintable(r.out));
+        routeSitePages(m_proxy, QStringLiteral("example.com"));
+        const qint64 later = QDateTime::currentMSecsSinceEpoch() + 11 * 60 * 1000;
+        services::Pacer::instance().reset();
+        services::Pacer::instance().setClock([later] { return later; });
+        const Run next = runCli({"site", "example.com"});
+        services::Pacer::instance().setClock(nullptr);
+        QCOMPARE(next.code, int(cli::ExitOk));
+        QCOMPARE(readIni(services::PacingSection, services::Pacer::pausedKey("baidu"),
+                         paths::configPath()),
+                 QString());
+    }
+
+    // The keyword ranking: an engine that blocks says so ("blocked"), and is
+    // never counted as not having the site; the next run leaves it alone.
+    void blockedRank() {
+        routeKeywordPages(m_proxy);
+        m_proxy->routePrefix("www.baidu.com", "/",
+                             FixtureProxy::Reply::redirect(302, "http://wappass.baidu.com/x"));
+        m_proxy->routePrefix("wappass.baidu.com", "/",
+                             FixtureProxy::Reply::ok("<html>验证</html>"));
+        const QStringList args{"rank",      "www.example.cn", "网站优化", "--pages",
+                               "2-3",       "--per-page",     "20",       "--engines",
+                               "baidu,bing"};
+        const Run r = runCli(args + QStringList{"--format", "csv"});
+        QCOMPARE(r.code, int(cli::ExitSomeFailed));
+        const QList<QStringList> rows = parseCsv(r.out);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1][4], QStringLiteral("查询失败：被搜索引擎拦截"));
+        QCOMPARE(rows[1][6], QStringLiteral("blocked"));
+        QCOMPARE(rows[2][6], QStringLiteral("found"));
+        QCOMPARE(m_proxy->requestsTo("www.baidu.com").size(), 1);
+
+        services::Pacer::instance().reset();
+        m_proxy->clearRequests();
+        const Run next = runCli(args + QStringList{"--format", "json"});
+        QCOMPARE(next.code, int(cli::ExitSomeFailed));
+        QVERIFY(m_proxy->requestsTo("www.baidu.com").isEmpty());
+        const QJsonArray engines =
+            QJsonDocument::fromJson(next.out.toUtf8()).object().value("engines").toArray();
+        QCOMPARE(engines.size(), 2);
+        const QJsonObject baidu = engines[0].toObject();
+        QCOMPARE(baidu.value("status").toString(), QStringLiteral("paused"));
+        QVERIFY(baidu.value("rank").toString().startsWith(QStringLiteral("暂停至 ")));
+        QVERIFY(QDateTime::fromString(baidu.value("until").toString(), Qt::ISODate).isValid());
+        QCOMPARE(engines[1].toObject().value("status").toString(), QStringLiteral("found"));
     }
 
     void badArguments_data() {

@@ -1,6 +1,8 @@
 #include "fixtureproxy.h"
 #include "friendlinks/friendlinksquery.h"
 #include "net/transferslot.h"
+#include "services/figures.h"
+#include "services/pacing.h"
 
 #include <QtTest>
 
@@ -21,6 +23,8 @@ QByteArray linksTo(const QStringList& hosts) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(FixtureProxy::Reply)
 
 class TestFriendLinksQuery : public QObject {
     Q_OBJECT
@@ -43,6 +47,7 @@ class TestFriendLinksQuery : public QObject {
 
 private slots:
     void init() {
+        services::Pacer::instance().reset();
         m_proxy = new FixtureProxy;
         m_proxy->install();
         m_slots = new net::SlotGroup(QStringLiteral("Inet1"), 1, 22);
@@ -76,6 +81,7 @@ private slots:
                 [this] { ++m_pageFailures; });
     }
     void cleanup() {
+        services::Pacer::instance().reset();
         delete m_query;
         delete m_slots;
         delete m_proxy;
@@ -102,6 +108,33 @@ private slots:
         QCOMPARE(m_proxy->requests().first().host, QStringLiteral("www.me.com"));
         QCOMPARE(m_proxy->requests().first().method, QByteArray("GET"));
         QCOMPARE(m_pageFailures, 0);
+    }
+
+    // A Baidu count that is a block reads "被拦截"; the rows after it, within
+    // the back-off, read until when and send nothing to Baidu; the other
+    // checks of every row go on.
+    void blockedBaiduCount_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::newRow("403") << Reply::withStatus(403, page("baidu_notfound.html"));
+        QTest::newRow("redirect") << Reply::redirect(302,
+                                                     "http://wappass.baidu.com/static/captcha?x=1");
+        QTest::newRow("mark") << Reply::ok("<html><title>百度安全验证</title></html>");
+    }
+    void blockedBaiduCount() {
+        QFETCH(Reply, reply);
+        routeServices();
+        m_proxy->routePrefix("www.baidu.com", "/s", reply);
+        m_proxy->route("www.me.com", "/", Reply::ok(linksTo({"a.example", "b.example"})));
+        m_query->start(QStringLiteral("www.me.com"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_finished.size(), 1, 15000);
+        QCOMPARE(m_cells[1].mid(0, 2), (QStringList{site::Blocked, site::Blocked}));
+        const QString paused = m_cells[2][0];
+        QVERIFY2(paused.contains(QRegularExpression(QStringLiteral("^暂停至 [0-9]{2}:[0-9]{2}$"))),
+                 qPrintable(paused));
+        QCOMPARE(m_cells[2][1], paused);
+        QCOMPARE(m_proxy->requestsTo(QStringLiteral("www.baidu.com")).size(), 1);
+        for (int row : {1, 2})
+            QCOMPARE(m_cells[row].mid(2, 2), (QStringList{"3", "NA"}));
     }
 
     // A home page that does not come reports its failure and starts nothing.

@@ -5,6 +5,7 @@
 #include "fixtureproxy.h"
 #include "net/transferslot.h"
 #include "services/checksum.h"
+#include "services/pacing.h"
 #include "services/pagerank.h"
 #include "services/requests.h"
 #include "site/sitepanel.h"
@@ -240,6 +241,7 @@ private slots:
 
     void init() {
         QFile::remove(paths::configPath());
+        services::Pacer::instance().reset();
         m_proxy = new FixtureProxy;
         m_proxy->install();
         routeAll();
@@ -654,6 +656,33 @@ private slots:
         QCOMPARE(bar(3)->caption(), QStringLiteral("50000"));
         QTRY_COMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567"));
         QTRY_COMPARE(ini("example.com", "alexa"), QStringLiteral(",50000"));
+    }
+
+    // A block shows "被拦截" in the cell or bar and leaves the change label as
+    // it was; the next query shows until when for every figure of the engine.
+    void blockedAndPaused() {
+        using R = FixtureProxy::Reply;
+        m_proxy->routePrefix("www.baidu.com", "/s?wd=site", R::withStatus(403));
+        m_proxy->routePrefix("www.google.cn", "/search", R::withStatus(429));
+        query(QStringLiteral("example.com"));
+        QTRY_COMPARE_WITH_TIMEOUT(cell(0, 0)->text(), QStringLiteral("被拦截"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar(1)->caption(), QStringLiteral("被拦截"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(0, 1)->text(), QStringLiteral("98765"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(1, 0)->text(), QStringLiteral("12300"), 10000);
+        QCOMPARE(cell(0, 2)->text(), Pending);
+        QTRY_COMPARE(ini("example.com", "bakdulink"), QStringLiteral(",98765"));
+        QVERIFY(ini("example.com", "baidusite").isEmpty());
+        QVERIFY(ini("example.com", "ggPR").isEmpty());
+
+        m_proxy->clearRequests();
+        query(QStringLiteral("example.com"));
+        const QRegularExpression paused(QStringLiteral("^暂停至 [0-9]{2}:[0-9]{2}$"));
+        for (QLabel* l : {cell(0, 0), cell(0, 1), cell(1, 0), cell(1, 1)})
+            QTRY_VERIFY2_WITH_TIMEOUT(l->text().contains(paused), qPrintable(l->text()), 10000);
+        QVERIFY(bar(1)->caption().contains(paused));
+        QTRY_COMPARE_WITH_TIMEOUT(cell(2, 0)->text(), QStringLiteral("789"), 10000);
+        QVERIFY(m_proxy->requestsTo(QStringLiteral("www.baidu.com")).isEmpty());
+        QVERIFY(m_proxy->requestsTo(QStringLiteral("www.google.cn")).isEmpty());
     }
 
     void secondPressCancelsFirst() {

@@ -4,8 +4,10 @@
 #include "fixtureproxy.h"
 #include "net/transferslot.h"
 #include "services/checksum.h"
+#include "services/pacing.h"
 #include "services/requests.h"
 #include "site/sitequery.h"
+#include "text/gbk.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -110,6 +112,7 @@ private slots:
 
     void init() {
         QFile::remove(paths::configPath());
+        services::Pacer::instance().reset();
         m_proxy = new FixtureProxy;
         m_proxy->install();
         routeSitePages(m_proxy, QStringLiteral("example.com"));
@@ -122,6 +125,7 @@ private slots:
     }
 
     void cleanup() {
+        services::Pacer::instance().reset();
         delete m_query;
         m_query = nullptr;
         delete m_slots;
@@ -234,6 +238,148 @@ private slots:
         // The figures that came are on file, a failed one is not.
         QTRY_COMPARE(ini("example.com", "baidusite"), QStringLiteral(",1234567"));
         QCOMPARE(ini("example.com", key), failed ? QString() : QStringLiteral(",") + shown);
+    }
+
+    // A block, in the window too, where an error page is otherwise read:
+    // the figure reads "被拦截", nothing of it goes on file, the change label
+    // keeps its text, and the rest of the query is read as always. Within
+    // the back-off the engine's figures read "暂停至 HH:MM" and nothing goes
+    // to it; other engines are asked as always.
+    void blocked_data() {
+        using R = FixtureProxy::Reply;
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<R>("reply");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("pausedHost");
+        QTest::addColumn<QStringList>("pausedKeys");
+        const QString baiduSite = QStringLiteral("/s?wd=site%3Aexample.com");
+        const QStringList baidu{"baidusite", "bakdulink"};
+        const QByteArray mark = gbk::encode(QStringLiteral("<html><title>百度安全验证</title>"));
+        QTest::newRow("mark") << "www.baidu.com" << baiduSite << R::ok(mark) << "baidusite"
+                              << "www.baidu.com" << baidu;
+        // A verification page in UTF-8, where the engine's answers are GBK.
+        QTest::newRow("mark, UTF-8 page")
+            << "www.baidu.com" << baiduSite
+            << R::ok("<html><meta charset=utf-8><title>百度安全验证</title>") << "baidusite"
+            << "www.baidu.com" << baidu;
+        QTest::newRow("redirect followed")
+            << "www.baidu.com" << baiduSite
+            << R::redirect(302, "http://wappass.baidu.com/static/captcha?x=1") << "baidusite"
+            << "www.baidu.com" << baidu;
+        QTest::newRow("redirect to an unreachable page")
+            << "www.baidu.com" << baiduSite
+            << R::redirect(302, "https://wappass.baidu.com/static/captcha?x=1") << "baidusite"
+            << "www.baidu.com" << baidu;
+        for (int status : {403, 429, 503})
+            QTest::addRow("%d", status)
+                << "www.baidu.com" << baiduSite << R::withStatus(status, mark) << "baidusite"
+                << "www.baidu.com" << baidu;
+        // The PageRank asks Google: its two counts are paused with it.
+        QTest::newRow("PageRank") << "www.google.cn" << pageRankPath("example.com")
+                                  << R::withStatus(503) << "ggPR"
+                                  << "www.google.com.hk"
+                                  << QStringList{"ggPR", "googlesite", "googlelink"};
+        QTest::newRow("PageRank, mark")
+            << "www.google.cn" << pageRankPath("example.com")
+            << R::ok("Our systems have detected unusual traffic from your computer network.")
+            << "ggPR"
+            << "www.google.com.hk" << QStringList{"ggPR", "googlesite", "googlelink"};
+    }
+    void blocked() {
+        QFETCH(QString, host);
+        QFETCH(QString, path);
+        QFETCH(FixtureProxy::Reply, reply);
+        QFETCH(QString, key);
+        QFETCH(QString, pausedHost);
+        QFETCH(QStringList, pausedKeys);
+        m_proxy->routePrefix("wappass.baidu.com", "/",
+                             FixtureProxy::Reply::ok(gbk::encode(QStringLiteral("百度安全验证"))));
+        // A first query that is read: the change labels have their text.
+        site::SiteQuery* q = newQuery();
+        q->start(QStringLiteral("example.com"));
+        QTRY_VERIFY_WITH_TIMEOUT(q->isFinished(), 10000);
+        QVERIFY(q->allAnswered());
+        q->flushHistory();
+        const QString before = ini("example.com", key);
+
+        m_proxy->routePrefix(host, path, reply);
+        Reports reports(q);
+        q->start(QStringLiteral("example.com"));
+        QTRY_VERIFY_WITH_TIMEOUT(q->isFinished(), 10000);
+        QVERIFY(!q->allAnswered());
+        QCOMPARE(reports.failed.keys(), QList<QString>{key});
+        const site::SiteQuery::Result r = reports.failed.value(key);
+        QCOMPARE(r.failure, Failure::Blocked);
+        QCOMPARE(r.shown, site::Blocked);
+        QVERIFY(r.changeText.isEmpty());
+        QCOMPARE(reports.ready.size(), 17);
+        for (const site::SiteQuery::Result& ready : std::as_const(reports.ready))
+            QCOMPARE(ready.shown, Figures.value(ready.info->key));
+        q->flushHistory();
+        QCOMPARE(ini("example.com", key), before);
+        QCOMPARE(ini("example.com", "youdaosite"), QStringLiteral(",32000,32000"));
+
+        // Within the back-off: nothing goes to the engine.
+        m_proxy->clearRequests();
+        Reports paused(q);
+        q->start(QStringLiteral("example.com"));
+        QTRY_VERIFY_WITH_TIMEOUT(q->isFinished(), 10000);
+        QVERIFY(m_proxy->requestsTo(pausedHost).isEmpty());
+        QVERIFY(m_proxy->requestsTo(host).isEmpty());
+        QVERIFY(!m_proxy->requestsTo(QStringLiteral("www.youdao.com")).isEmpty());
+        QStringList failedKeys = paused.failed.keys();
+        failedKeys.sort();
+        pausedKeys.sort();
+        QCOMPARE(failedKeys, pausedKeys);
+        for (const site::SiteQuery::Result& p : std::as_const(paused.failed)) {
+            QCOMPARE(p.failure, Failure::Paused);
+            QVERIFY(p.pausedUntil > QDateTime::currentDateTime().addSecs(9 * 60));
+            QVERIFY(p.pausedUntil <= QDateTime::currentDateTime().addSecs(10 * 60));
+            QCOMPARE(p.shown, QStringLiteral("暂停至 ") + p.pausedUntil.toString("HH:mm"));
+        }
+        QCOMPARE(paused.ready.size(), 18 - pausedKeys.size());
+    }
+
+    // With an interval set, the requests to one engine go out at least that
+    // far apart (the PageRank counts as Google's); without, as before, every
+    // request goes out at once.
+    void pacing() {
+        QHash<QString, QList<qint64>> sent;
+        QElapsedTimer clock;
+        clock.start();
+        connect(m_proxy, &FixtureProxy::requestReceived, m_proxy,
+                [&](const FixtureProxy::Request& r) { sent[r.host].append(clock.elapsed()); });
+        services::PacingSettings settings;
+        settings.intervalsMs.insert(QStringLiteral("baidu"), 200);
+        settings.intervalsMs.insert(QStringLiteral("google"), 200);
+        services::Pacer::instance().setSettings(settings);
+        site::SiteQuery* q = newQuery();
+        q->start(QStringLiteral("example.com"));
+        QTRY_VERIFY_WITH_TIMEOUT(q->isFinished(), 10000);
+        QVERIFY(q->allAnswered());
+        const QList<qint64> baidu = sent.value(QStringLiteral("www.baidu.com"));
+        QCOMPARE(baidu.size(), 2);
+        QVERIFY2(baidu[1] - baidu[0] >= 190, qPrintable(QString::number(baidu[1] - baidu[0])));
+        QList<qint64> google = sent.value(QStringLiteral("www.google.com.hk")) +
+                               sent.value(QStringLiteral("www.google.cn"));
+        std::sort(google.begin(), google.end());
+        QCOMPARE(google.size(), 3);
+        QVERIFY(google[1] - google[0] >= 190);
+        QVERIFY(google[2] - google[1] >= 190);
+
+        // The default: both Baidu requests are out before either answers.
+        services::Pacer::instance().reset();
+        routeSitePages(m_proxy, QStringLiteral("example.com"), 300);
+        sent.clear();
+        int baiduAtFirstFigure = -1;
+        connect(q, &site::SiteQuery::figureReady, q, [&](const site::SiteQuery::Result& r) {
+            if (r.info->engine == 0 && baiduAtFirstFigure < 0)
+                baiduAtFirstFigure = int(sent.value(QStringLiteral("www.baidu.com")).size());
+        });
+        q->start(QStringLiteral("example.com"));
+        QTRY_VERIFY_WITH_TIMEOUT(q->isFinished(), 10000);
+        QCOMPARE(baiduAtFirstFigure, 2);
     }
 
     // A query started while the last one still waits (here during its

@@ -1,9 +1,13 @@
+#include "app/addresses.h"
+#include "app/ini.h"
 #include "app/paths.h"
 #include "fakedialogs.h"
 #include "fakehost.h"
+#include "services/pacing.h"
 #include "text/gbk.h"
 #include "ui/layout.h"
 #include "window/mainwindow.h"
+#include "window/pacingpage.h"
 #include "window/settingswindow.h"
 
 #include <QComboBox>
@@ -13,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStringListModel>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -123,10 +128,11 @@ private slots:
         QCOMPARE(m_w->size(), QSize(621, 389));
         QVERIFY(!(m_w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QTabBar* tabs = child<QTabBar>("TabStrip1");
-        // Pages of their own (proxypage.h) follow these two.
-        QVERIFY(tabs->count() >= 2);
+        QCOMPARE(tabs->count(), 4);
         QCOMPARE(tabs->tabText(0), QStringLiteral("常用查询"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("整理查询记录"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("查询节奏"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("代理"));
         QCOMPARE(tabs->currentIndex(), 0);
         auto* frame0 = child<QGroupBox>("Frame1(0)");
         auto* frame1 = child<QGroupBox>("Frame1(1)");
@@ -496,6 +502,46 @@ private slots:
         QVERIFY(w.settingsWindow());
         QCOMPARE(w.settingsWindow()->findChild<QListWidget*>(QStringLiteral("List1"))->count(), 3);
         w.settingsWindow()->close();
+    }
+
+    // The pacing page: an old file reads the defaults; its tab shows it in
+    // place of the other frames; saving writes [pacing], which the next
+    // page reads and the queries go by at once; no site is made of it, nor
+    // of the proxy's section.
+    void pacingPage() {
+        writeConfig("[common]\nurls=a.com\n[proxy]\nmode=system\n[b.com]\nbaidusite=,1\n");
+        open();
+        auto* page = child<PacingPage>("framPacing");
+        QSpinBox* baidu = page->intervalBox(QStringLiteral("baidu"));
+        QVERIFY(baidu);
+        QCOMPARE(baidu->objectName(), QStringLiteral("interval_baidu"));
+        QCOMPARE(baidu->value(), 0);
+        QCOMPARE(page->backOffBox()->value(), 10);
+        QVERIFY(!page->isVisible());
+        clickTab(2);
+        QVERIFY(page->isVisible());
+        QVERIFY(!child<QGroupBox>("Frame1(0)")->isVisible());
+        QCOMPARE(page->pos(), child<QGroupBox>("Frame1(0)")->pos());
+        for (const char* engine : {"baidu", "google", "yahoo", "sogou", "soso", "youdao", "bing"})
+            QVERIFY2(page->intervalBox(QLatin1String(engine)), engine);
+
+        baidu->setValue(800);
+        page->backOffBox()->setValue(25);
+        click("cmdSavePacing");
+        QCOMPARE(readIni("pacing", "baidu_interval_ms", paths::configPath()),
+                 QStringLiteral("800"));
+        QCOMPARE(readIni("pacing", "google_interval_ms", paths::configPath()), QStringLiteral("0"));
+        QCOMPARE(readIni("pacing", "backoff_minutes", paths::configPath()), QStringLiteral("25"));
+        QCOMPARE(services::Pacer::instance().settings().intervalMs("baidu"), 800);
+        QCOMPARE(services::Pacer::instance().settings().backOffMinutes, 25);
+        services::Pacer::instance().reset();
+
+        delete m_w;
+        open();
+        QCOMPARE(child<PacingPage>("framPacing")->intervalBox("baidu")->value(), 800);
+        QCOMPARE(child<PacingPage>("framPacing")->backOffBox()->value(), 25);
+        QCOMPARE(addresses::siteSections(paths::configPath()), QStringList{"b.com"});
+        QCOMPARE(itemsOf(list2()), QStringList{"b.com"});
     }
 };
 

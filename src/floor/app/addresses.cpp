@@ -62,7 +62,10 @@ QStringList siteSections(const QString& configPath) {
     QStringList out;
     for (const QString& line : gbk::decode(f.readAll()).split(lineBreak)) {
         if (line.size() < 2 || !line.startsWith(u'[') || !line.endsWith(u']')) continue;
-        if (line.compare(QStringLiteral("[common]"), Qt::CaseInsensitive) == 0) continue;
+        // The program's own sections are no sites.
+        static const QStringList own{QStringLiteral("[common]"), QStringLiteral("[pacing]"),
+                                     QStringLiteral("[proxy]")};
+        if (own.contains(line, Qt::CaseInsensitive)) continue;
         out.append(line.mid(1, line.size() - 2));
     }
     return out;

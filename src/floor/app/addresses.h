@@ -30,7 +30,8 @@ QString withoutControls(const QString& text);
 // dropped, spaces trimmed, a leading "http://" (any case) dropped.
 QString typedAddress(const QString& text);
 
-// The names of the site sections of config.ini (every section but "common"),
+// The names of the site sections of config.ini (every section but the
+// program's own, "common" and "pacing"),
 // in file order, read from the header lines as they stand: a line that
 // starts with "[" and ends with "]". Empty when there is no file.
 QStringList siteSections(const QString& configPath);

@@ -5,7 +5,8 @@
 
 // The program's one way to wait in place. Three steps of its behaviour wait
 // for something while the windows keep painting: the synchronous PageRank
-// request (no user input meanwhile; site::PageRankChecksum::requestPageRank),
+// request (no user input meanwhile; site::PageRankChecksum::requestPageRank,
+// with the wait for its engine's turn in site::PageRankClient::ask),
 // the pause of the self-update's hand-over (startup::waitSeconds) and the
 // installer runs of the runtime download (update::ProcessRunner::run). Each
 // waits here, in a local event loop; nothing else in the program runs the

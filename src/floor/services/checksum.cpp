@@ -2,6 +2,7 @@
 
 #include "net/hosts.h"
 #include "net/transferslot.h"
+#include "services/pacing.h"
 #include "text/gbk.h"
 
 #include "app/wait.h"
@@ -123,6 +124,7 @@ QString PageRankChecksum::singleHashChecksum(const QString& url) {
 
 QString PageRankChecksum::requestPageRank(const QString& url) {
     QString answer;
+    m_blocked = false;
     const QString ch = checksum(url);
 
     net::TransferSlot slot(0);
@@ -140,6 +142,9 @@ QString PageRankChecksum::requestPageRank(const QString& url) {
         // sure the wait can never outlive it.
         wait.run(m_timeoutMs + 1000);
         if (result.answered()) answer = result.gbkText();
+        const services::BlockRule rule = services::blockRuleOf(QStringLiteral("pagerank"));
+        m_blocked = services::blockedTransfer(rule, result) ||
+                    services::blockedPage(rule.marks, answer, result.pieces);
         slot.cancel();
     }
     return parsePageRankAnswer(answer);

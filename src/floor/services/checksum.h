@@ -44,12 +44,16 @@ public:
     // Returns the third ":"-separated piece of the answer, or "查询失败!" when
     // the answer is unusable or the request failed or timed out.
     virtual QString requestPageRank(const QString& url);
+    // Whether the last answer was a block of the service (by the "pagerank"
+    // definition): a verification page, a redirect to one, a refusing status.
+    bool lastAnswerBlocked() const { return m_blocked; }
 
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
 
 private:
     int m_timeoutMs = 30000;
+    bool m_blocked = false;
 };
 
 inline const QString PageRankFailed = QStringLiteral("查询失败!");

@@ -1,6 +1,9 @@
 #include "services/pagerank.h"
 
+#include "app/wait.h"
 #include "services/checksum.h"
+#include "services/figures.h"
+#include "services/pacing.h"
 
 namespace site {
 
@@ -31,11 +34,27 @@ bool PageRankClient::ensureComponent() {
 
 PageRankClient::Answer PageRankClient::ask(const QString& url) {
     if (!ensureComponent()) return {Status::RuntimeMissing, QString()};
+    services::Pacer& pacer = services::Pacer::instance();
+    const QString engine = services::engineOf(QStringLiteral("pagerank"));
+    if (const QDateTime until = pacer.pausedUntil(engine); until.isValid())
+        return {Status::Paused, QString(), until};
+    if (const qint64 turn = pacer.takeTurn(engine); turn > 0) {
+        // The request waits for its turn as it waits for its answer: the
+        // window repaints, no user input.
+        wait::Wait w(QEventLoop::ExcludeUserInputEvents);
+        w.run(int(turn));
+        if (const QDateTime until = pacer.pausedUntil(engine); until.isValid())
+            return {Status::Paused, QString(), until};
+    }
     QString r;
     try {
         r = m_component->requestPageRank(url);
     } catch (...) {
         return {Status::RuntimeMissing, QString()};
+    }
+    if (m_component->lastAnswerBlocked()) {
+        pacer.block(engine);
+        return {Status::Blocked, QString()};
     }
     if (r == PageRankFailed) return {Status::Failed, r};
     return {Status::Answered, r};
@@ -48,6 +67,10 @@ QString PageRankClient::ggPr(const QString& url) {
         return RuntimeMissing;
     case Status::Failed:
         return QStringLiteral("0");
+    case Status::Blocked:
+        return Blocked;
+    case Status::Paused:
+        return pausedCaption(a.pausedUntil);
     case Status::Answered:
         break;
     }

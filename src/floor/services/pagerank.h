@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -28,17 +29,26 @@ public:
     void setTimeoutMs(int ms);
     int timeoutMs() const { return m_timeoutMs; }
 
-    enum class Status { Answered, Failed, RuntimeMissing };
+    enum class Status {
+        Answered,
+        Failed,
+        RuntimeMissing,
+        Blocked, // the service answered with a block; its engine is backed off
+        Paused,  // its engine is backed off: nothing was sent
+    };
     struct Answer {
         Status status;
-        QString text; // the service's rank text when answered
+        QString text;               // the service's rank text when answered
+        QDateTime pausedUntil = {}; // Paused: when the engine may be asked again
     };
-    // Asks for the PageRank of url (a full "http://" address).
+    // Asks for the PageRank of url (a full "http://" address), in the turn
+    // of its engine (services::Pacer: the wait for the turn is part of the
+    // request's own); nothing is sent while the engine is backed off.
     Answer ask(const QString& url);
 
     // The display rule of the friend-link checks: the first character of the
     // answer, "0" when the service failed, RuntimeMissing when the component
-    // cannot be used.
+    // cannot be used, site::Blocked or the pause caption for a block.
     QString ggPr(const QString& url);
 
 private:

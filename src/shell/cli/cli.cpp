@@ -6,6 +6,7 @@
 #include "cli/table.h"
 #include "keyword/rankquery.h"
 #include "net/transferslot.h"
+#include "services/pacing.h"
 #include "services/requests.h"
 #include "site/engines.h"
 #include "site/historyexport.h"
@@ -97,7 +98,8 @@ QString usageDescription() {
         "                        [--engines baidu,google,...] [--pages 1-5] [--per-page 10]\n"
         "                        (未给出的选项取该网站在窗口中保存的设置)\n"
         "\n"
-        "退出码: 0 全部请求都有应答, 2 有请求失败, 1 参数错误, 3 无法写入 config.ini");
+        "退出码: 0 全部请求都有应答, 2 有请求失败、被拦截 (blocked) 或暂停 (paused),\n"
+        "        1 参数错误, 3 无法写入 config.ini");
 }
 
 void addOptions(QCommandLineParser& parser) {
@@ -122,6 +124,20 @@ void addOptions(QCommandLineParser& parser) {
                                  QStringLiteral("command [参数...]"));
 }
 
+// The back-offs of earlier runs: a run lives shorter than a back-off, so an
+// engine that blocked one run is left alone by the next ones too. Read before
+// the query, written after it.
+class BackOffs {
+public:
+    BackOffs() { services::Pacer::instance().loadBackOffs(paths::configPath()); }
+    void save() const { services::Pacer::instance().saveBackOffs(paths::configPath()); }
+};
+
+// When a backed-off engine may be asked again, in local time.
+QString untilText(const QDateTime& until) {
+    return until.toLocalTime().toString(Qt::ISODate);
+}
+
 int usageError(const QCommandLineParser& parser, QTextStream& err, const QString& message) {
     err << QCoreApplication::applicationName() << ": " << message << "\n\n" << parser.helpText();
     err.flush();
@@ -130,12 +146,17 @@ int usageError(const QCommandLineParser& parser, QTextStream& err, const QString
 
 // A figure whose request failed reads "无法到达", whatever the window would
 // show in its place (the PageRank bar shows "0" then); only the notice that
-// the PageRank component is missing stays, as it tells what to do.
+// the PageRank component is missing stays, as it tells what to do, and a
+// block or a back-off reads as the window shows it ("被拦截", "暂停至 14:05").
 QString shownValue(const site::SiteQuery::Result& r) {
+    using Failure = site::SiteQuery::Failure;
+    if (r.failure == Failure::Blocked || r.failure == Failure::Paused) return r.shown;
     return r.failed() && r.shown != site::RuntimeMissing ? Unreachable : r.shown;
 }
 
 QString status(const site::SiteQuery::Result& r) {
+    if (r.failure == site::SiteQuery::Failure::Blocked) return QStringLiteral("blocked");
+    if (r.failure == site::SiteQuery::Failure::Paused) return QStringLiteral("paused");
     if (r.failed()) return QStringLiteral("failed");
     switch (r.outcome) {
     case site::Outcome::Found:
@@ -187,12 +208,16 @@ void printSite(const site::SiteQuery& query, Format format, QTextStream& out) {
         return;
     }
     QJsonArray figures;
-    for (const site::SiteQuery::Result& r : results)
-        figures.append(QJsonObject{{QStringLiteral("key"), r.info->key},
-                                   {QStringLiteral("name"), r.info->name},
-                                   {QStringLiteral("value"), shownValue(r)},
-                                   {QStringLiteral("change"), r.changeText},
-                                   {QStringLiteral("status"), status(r)}});
+    for (const site::SiteQuery::Result& r : results) {
+        QJsonObject figure{{QStringLiteral("key"), r.info->key},
+                           {QStringLiteral("name"), r.info->name},
+                           {QStringLiteral("value"), shownValue(r)},
+                           {QStringLiteral("change"), r.changeText},
+                           {QStringLiteral("status"), status(r)}};
+        if (r.pausedUntil.isValid())
+            figure.insert(QStringLiteral("until"), untilText(r.pausedUntil));
+        figures.append(figure);
+    }
     QJsonObject o{{QStringLiteral("site"), query.searchUrl()},
                   {QStringLiteral("complete"), query.allAnswered()},
                   {QStringLiteral("figures"), figures}};
@@ -208,6 +233,7 @@ int runSite(const Options& o, QTextStream& out, QTextStream& err) {
     // that cannot be written is told even when no figure comes.
     IniFailureLog unsaved;
     checkIniWritable(paths::configPath());
+    const BackOffs backOffs;
     net::SlotGroup transfers(QStringLiteral("Inet1"), site::FirstSiteSlot, site::LastSiteSlot);
     site::PageRankClient pageRank;
     site::SiteQuery query(&transfers, &pageRank, paths::configPath());
@@ -219,6 +245,7 @@ int runSite(const Options& o, QTextStream& out, QTextStream& err) {
     if (!query.isFinished()) done.run();
     // On file before the failures to write it are told.
     query.flushHistory();
+    backOffs.save();
     printSite(query, o.format, out);
     out.flush();
     if (!unsaved.isEmpty()) {
@@ -255,6 +282,8 @@ int runExport(const Options& o, QTextStream& out) {
 }
 
 QString rankStatus(const keyword::RankQuery::Outcome& o) {
+    if (o.blocked) return QStringLiteral("blocked");
+    if (o.pausedUntil.isValid()) return QStringLiteral("paused");
     if (o.unanswered) return QStringLiteral("failed");
     switch (o.kind) {
     case keyword::Step::Kind::Found:
@@ -276,11 +305,14 @@ void printRank(const keyword::RankQuery& query, const QString& keyword,
         for (int k = 1; k <= keyword::EngineCount; ++k) {
             const keyword::RankQuery::Outcome& o = outcomes[size_t(k - 1)];
             if (!o.chosen) continue;
-            engines.append(QJsonObject{{QStringLiteral("engine"), EngineNames[k - 1]},
-                                       {QStringLiteral("name"), keyword::engine(k).caption},
-                                       {QStringLiteral("rank"), o.status},
-                                       {QStringLiteral("link"), o.link},
-                                       {QStringLiteral("status"), rankStatus(o)}});
+            QJsonObject engine{{QStringLiteral("engine"), EngineNames[k - 1]},
+                               {QStringLiteral("name"), keyword::engine(k).caption},
+                               {QStringLiteral("rank"), o.status},
+                               {QStringLiteral("link"), o.link},
+                               {QStringLiteral("status"), rankStatus(o)}};
+            if (o.pausedUntil.isValid())
+                engine.insert(QStringLiteral("until"), untilText(o.pausedUntil));
+            engines.append(engine);
         }
         const QJsonObject o{{QStringLiteral("site"), query.siteKey()},
                             {QStringLiteral("keyword"), keyword},
@@ -365,6 +397,7 @@ int runRank(const Options& o, const QCommandLineParser& parser, QTextStream& out
     const keyword::Validation v = keyword::validateQuery(input);
     if (!v.ok) return usageError(parser, err, v.message);
 
+    const BackOffs backOffs;
     net::SlotGroup transfers(QStringLiteral("inetKeyWord"), 1, keyword::EngineCount);
     keyword::RankQuery query(&transfers);
     // A scheduled check must not read an error page as the engine's result page.
@@ -373,6 +406,7 @@ int runRank(const Options& o, const QCommandLineParser& parser, QTextStream& out
     QObject::connect(&query, &keyword::RankQuery::finished, &query, [&] { done.done(); });
     query.start(address, input.keyword, ticks, v);
     if (!query.isFinished()) done.run();
+    backOffs.save();
     printRank(query, input.keyword, v, o.format, out);
     out.flush();
     return query.allAnswered() ? ExitOk : ExitSomeFailed;

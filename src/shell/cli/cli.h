@@ -12,7 +12,7 @@ namespace cli {
 enum ExitCode {
     ExitOk = 0, // every request answered
     ExitBadArguments = 1,
-    ExitSomeFailed = 2,  // some request got no answer
+    ExitSomeFailed = 2,  // some request got no answer, or an engine blocked or was backed off
     ExitNotRecorded = 3, // the figures could not be written to config.ini
 };
 

@@ -28,19 +28,6 @@ template <class T> T* named(T* control, const char* name) {
 
 } // namespace
 
-ProxyPage* ProxyPage::addTo(QTabBar* tabs, QWidget* frame) {
-    auto* page = new ProxyPage(frame->parentWidget());
-    page->setGeometry(frame->geometry());
-    const int index = tabs->addTab(QStringLiteral("代理"));
-    auto show = [page, index](int current) {
-        page->setVisible(current == index);
-        if (current == index) page->raise();
-    };
-    connect(tabs, &QTabBar::currentChanged, page, show);
-    show(tabs->currentIndex());
-    return page;
-}
-
 ProxyPage::ProxyPage(QWidget* parent) : QGroupBox(QStringLiteral("代理"), parent) {
     setObjectName(QStringLiteral("framProxy"));
     auto* grid = new QGridLayout(this);

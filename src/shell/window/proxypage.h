@@ -23,10 +23,6 @@ class QTabBar;
 class ProxyPage : public QGroupBox {
     Q_OBJECT
 public:
-    // A page over the frame's place in its window, behind a new tab of the
-    // strip, shown while that tab is the current one.
-    static ProxyPage* addTo(QTabBar* tabs, QWidget* frame);
-
     explicit ProxyPage(QWidget* parent = nullptr);
 
     // The setting as the controls show it.

@@ -5,6 +5,7 @@
 #include "app/paths.h"
 #include "ui/layout.h"
 #include "ui/toolhost.h"
+#include "window/pacingpage.h"
 #include "window/proxypage.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <array>
 
 namespace {
 
@@ -96,15 +98,18 @@ void SettingsWindow::buildUi() {
     m_tabPane->lower();
 
     const QStringList titles{QStringLiteral("常用查询"), QStringLiteral("整理查询记录")};
+    std::array<QGroupBox*, 2> frames{};
     for (int i = 0; i < 2; ++i) {
         auto* frame = new QGroupBox(titles[i], this);
         frame->setObjectName(layout::indexedName("Frame1", i));
         frame->setGeometry(Margin + 8, paneTop + 8, FrameWidth, FrameHeight);
-        m_frames[size_t(i)] = frame;
+        frames[size_t(i)] = frame;
+        m_frames.append(frame);
     }
-    buildAddressFrame(m_frames[0]);
-    buildCleanupFrame(m_frames[1]);
-    ProxyPage::addTo(m_tabs, m_frames[0]);
+    buildAddressFrame(frames[0]);
+    buildCleanupFrame(frames[1]);
+    addPage(QStringLiteral("查询节奏"), new PacingPage(this));
+    addPage(QStringLiteral("代理"), new ProxyPage(this));
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         showFrame(index);
@@ -192,11 +197,18 @@ void SettingsWindow::buildCleanupFrame(QGroupBox* frame) {
     connect(m_cleanButton, &QPushButton::clicked, this, &SettingsWindow::onCleanClicked);
 }
 
+void SettingsWindow::addPage(const QString& title, QWidget* page) {
+    m_tabs->addTab(title);
+    page->setParent(this);
+    page->setGeometry(m_frames[0]->geometry());
+    page->hide();
+    m_frames.append(page);
+}
+
 void SettingsWindow::showFrame(int index) {
-    for (size_t i = 0; i < m_frames.size(); ++i)
-        m_frames[i]->setVisible(int(i) == index);
-    // A page added behind a tab of its own shows itself.
-    if (index >= 0 && size_t(index) < m_frames.size()) m_frames[size_t(index)]->raise();
+    for (qsizetype i = 0; i < m_frames.size(); ++i)
+        m_frames[i]->setVisible(i == index);
+    if (QWidget* frame = m_frames.value(index)) frame->raise();
 }
 
 void SettingsWindow::selectTab(int index) {

@@ -3,9 +3,11 @@
 #include "friendlinks/links.h"
 #include "net/transferslot.h"
 #include "services/figures.h"
+#include "services/pacing.h"
 #include "services/pagerank.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace friendlinks {
 
@@ -15,6 +17,13 @@ constexpr int StepBaidu = 1;
 constexpr int StepPageRank = 4;
 constexpr int StepAlexa = 5;
 constexpr int StepBackLink = 6;
+
+// The service a step asks, in the definitions; none for the home page.
+QString stepService(int step) {
+    if (step == StepBaidu) return QStringLiteral("baidu-site");
+    if (step == StepAlexa) return QStringLiteral("alexa-rank");
+    return {};
+}
 
 } // namespace
 
@@ -63,7 +72,7 @@ void LinkChecker::startRow(int row) {
     m_stepColumn = StepBaidu;
     setCell(row, 2, site::Pending);
     setCell(row, 3, site::Pending);
-    issue(row, baiduRequestUrl(hostOf(row)));
+    ask(row, StepBaidu, baiduRequestUrl(hostOf(row)));
 }
 
 void LinkChecker::issue(int row, const QString& url) {
@@ -77,19 +86,60 @@ void LinkChecker::issue(int row, const QString& url) {
     slot->issue(url);
 }
 
+void LinkChecker::ask(int row, int step, const QString& url) {
+    services::Pacer& pacer = services::Pacer::instance();
+    const QString engine = services::engineOf(stepService(step));
+    const quint64 generation = m_generation;
+    if (const QDateTime until = pacer.pausedUntil(engine); until.isValid()) {
+        setStepCells(row, step, site::pausedCaption(until), Tone::Grey);
+        // From the event loop: a long list of rows whose engines are all
+        // backed off must not pile up on the stack.
+        QTimer::singleShot(0, this, [this, row, step, generation] {
+            if (generation == m_generation && row == m_row) afterStep(row, step);
+        });
+        return;
+    }
+    const qint64 turn = pacer.takeTurn(engine);
+    if (turn <= 0) {
+        issue(row, url);
+        return;
+    }
+    QTimer::singleShot(int(turn), Qt::PreciseTimer, this, [this, row, step, url, generation] {
+        if (generation != m_generation || row != m_row) return;
+        // Backed off while it waited: asked again, it reads the pause.
+        if (services::Pacer::instance()
+                .pausedUntil(services::engineOf(stepService(step)))
+                .isValid())
+            ask(row, step, url);
+        else
+            issue(row, url);
+    });
+}
+
 void LinkChecker::onTransferFinished(const net::TransferResult& result) {
     const int row = result.index;
     if (row != m_row || row < 1) return;
-    if (!result.answered()) {
-        markUnreachable(row, m_stepColumn);
-        afterStep(row, m_stepColumn);
+    const int step = m_stepColumn;
+    const services::BlockRule rule = services::blockRuleOf(stepService(step));
+    const QByteArray body = result.answered() ? result.body() : QByteArray();
+    const QString text = result.answered() ? net::pageText(body, false) : QString();
+    // A block is no answer, whatever its status or page.
+    if (services::blockedTransfer(rule, result) ||
+        services::blockedPage(rule.marks, text, {body})) {
+        services::Pacer::instance().block(services::engineOf(stepService(step)));
+        setStepCells(row, step, site::Blocked, Tone::Grey);
+        afterStep(row, step);
         return;
     }
-    handleAnswer(row, result.body());
+    if (!result.answered()) {
+        markUnreachable(row, step);
+        afterStep(row, step);
+        return;
+    }
+    handleAnswer(row, text);
 }
 
-void LinkChecker::handleAnswer(int row, const QByteArray& body) {
-    const QString text = net::pageText(body, false);
+void LinkChecker::handleAnswer(int row, const QString& text) {
     const int step = m_stepColumn;
     switch (step) {
     case StepBaidu: {
@@ -146,7 +196,7 @@ void LinkChecker::pageRankStep(int row) {
 void LinkChecker::alexaStep(int row) {
     m_stepColumn = StepAlexa;
     setCell(row, 5, site::Pending);
-    issue(row, alexaRequestUrl(hostOf(row)));
+    ask(row, StepAlexa, alexaRequestUrl(hostOf(row)));
 }
 
 void LinkChecker::homePageStep(int row) {
@@ -165,12 +215,12 @@ void LinkChecker::nextRow(int row) {
 }
 
 void LinkChecker::markUnreachable(int row, int step) {
-    if (step == StepBaidu) {
-        setCell(row, 2, Unreachable, Tone::Grey);
-        setCell(row, 3, Unreachable, Tone::Grey);
-    } else {
-        setCell(row, step, Unreachable, Tone::Grey);
-    }
+    setStepCells(row, step, Unreachable, Tone::Grey);
+}
+
+void LinkChecker::setStepCells(int row, int step, const QString& text, Tone tone) {
+    setCell(row, step == StepBaidu ? 2 : step, text, tone);
+    if (step == StepBaidu) setCell(row, 3, text, tone);
 }
 
 void LinkChecker::setCell(int row, int column, const QString& text, Tone tone) {

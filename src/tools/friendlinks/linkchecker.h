@@ -18,7 +18,9 @@ namespace friendlinks {
 // and the back link (the host's home page). Row i's requests go out on its
 // own slot Inet30(i), made when the row's turn comes (a page may list
 // thousands of hosts); only one request of the whole check is outstanding at
-// a time.
+// a time. The Baidu and Alexa requests go in their engine's turn
+// (services::Pacer); a block reads "被拦截" and backs the engine off, and while
+// an engine is backed off its cells read "暂停至 HH:MM" and nothing is sent.
 // Rows and columns are numbered as the list shows them: rows from 1, the
 // host in column 1, the findings in columns 2 to 6.
 class LinkChecker : public QObject {
@@ -56,13 +58,18 @@ signals:
 private:
     void startRow(int row);
     void onTransferFinished(const net::TransferResult& result);
-    void handleAnswer(int row, const QByteArray& body);
+    void handleAnswer(int row, const QString& text);
     void afterStep(int row, int step);
     void pageRankStep(int row);
     void alexaStep(int row);
     void homePageStep(int row);
     void nextRow(int row);
     void markUnreachable(int row, int step);
+    // Sets the cells of a step: column 2 and 3 for the Baidu step.
+    void setStepCells(int row, int step, const QString& text, Tone tone);
+    // Asks the service of a step in its engine's turn; a step whose engine is
+    // backed off reads the pause and the row goes on.
+    void ask(int row, int step, const QString& url);
     void setCell(int row, int column, const QString& text, Tone tone = Tone::Normal);
     void issue(int row, const QString& url);
     QString hostOf(int row) const { return m_hosts.value(row - 1); }

@@ -321,6 +321,15 @@ void SitePanel::showFigure(const site::SiteQuery::Result& r) {
 
 void SitePanel::showFailure(const site::SiteQuery::Result& r) {
     using Failure = site::SiteQuery::Failure;
+    if (r.failure == Failure::Blocked || r.failure == Failure::Paused) {
+        // The cell or bar says why there is no figure; the change label
+        // keeps what it showed.
+        if (r.info->rankBox >= 0)
+            m_bars[size_t(r.info->rankBox)]->setCaption(r.shown);
+        else
+            cell(r.info->engine, r.info->element)->setText(r.shown);
+        return;
+    }
     if (r.failure != Failure::ServiceFailed && r.failure != Failure::RuntimeMissing) return;
     // The PageRank bar: "0" for a service that failed, the runtime notice
     // for a component that cannot be used.

@@ -1,6 +1,7 @@
 #include "site/sitequery.h"
 
 #include "net/transferslot.h"
+#include "services/pacing.h"
 #include "services/requests.h"
 #include "services/slottable.h"
 #include "site/engines.h"
@@ -117,11 +118,27 @@ QVector<SlotFigure> slotFigures(int slot, QString body, const QString& searchUrl
     return out;
 }
 
-SlotAnswer readSlotAnswer(int slot, const QList<QByteArray>& bytes, const QString& searchUrl) {
+SlotAnswer readSlotAnswer(int slot, const QList<QByteArray>& bytes, const QString& searchUrl,
+                          const QStringList& blockMarks) {
     SlotAnswer a;
-    a.figures = slotFigures(slot, decodeSlotBytes(slot, bytes), searchUrl, &a.snapshot);
+    QString text = decodeSlotBytes(slot, bytes);
+    if (services::blockedPage(blockMarks, text, bytes)) {
+        a.blocked = true;
+        return a;
+    }
+    a.figures = slotFigures(slot, std::move(text), searchUrl, &a.snapshot);
     return a;
 }
+
+namespace {
+
+// The service of a site slot in the definitions.
+QString slotService(int slot) {
+    const SiteSlot* entry = siteSlot(slot);
+    return entry ? QString::fromLatin1(entry->name) : QString();
+}
+
+} // namespace
 
 QString pageRankAddress(const QString& searchUrl) {
     if (searchUrl.left(7).toLower() == QLatin1String("http://")) return searchUrl;
@@ -137,6 +154,12 @@ PageRankShown pageRankShown(const PageRankClient::Answer& answer) {
     case PageRankClient::Status::Failed:
         s.caption = QStringLiteral("0");
         s.barValue = 0;
+        return s;
+    case PageRankClient::Status::Blocked:
+        s.caption = Blocked;
+        return s;
+    case PageRankClient::Status::Paused:
+        s.caption = pausedCaption(answer.pausedUntil);
         return s;
     case PageRankClient::Status::Answered:
         break;
@@ -194,19 +217,35 @@ void SiteQuery::start(const QString& address) {
     m_transfers = 0;
     m_reader.setTransfersRunning(true);
 
+    services::Pacer& pacer = services::Pacer::instance();
     for (const SiteRequest& r : siteRequests(m_searchUrl)) {
         net::TransferSlot* slot = m_slots ? m_slots->at(r.slot) : nullptr;
         m_awaiting |= 1u << r.slot;
-        const bool issued = slot && (r.headers.isEmpty() ? slot->issue(r.url)
-                                                         : slot->issue(r.url, QStringLiteral("GET"),
-                                                                       QByteArray(), r.headers));
         // A click on the figure opens the detail page, whether or not the
         // request went out.
         if (slot) slot->setTag(r.tag);
-        if (issued)
-            m_transfers |= 1u << r.slot;
-        else
-            failSlot(r.slot, Failure::NoAnswer);
+        const QString engine = services::engineOf(slotService(r.slot));
+        if (const QDateTime until = pacer.pausedUntil(engine); until.isValid()) {
+            pauseSlot(r.slot, until);
+            continue;
+        }
+        const qint64 turn = pacer.takeTurn(engine);
+        if (turn <= 0) {
+            send(r);
+            continue;
+        }
+        // Counted as running from now: its answer is awaited.
+        m_transfers |= 1u << r.slot;
+        QTimer::singleShot(int(turn), Qt::PreciseTimer, this, [this, r, generation = m_generation] {
+            if (generation != m_generation) return;
+            m_transfers &= ~(1u << r.slot);
+            const QDateTime until =
+                services::Pacer::instance().pausedUntil(services::engineOf(slotService(r.slot)));
+            if (until.isValid())
+                pauseSlot(r.slot, until);
+            else
+                send(r);
+        });
     }
     // The last query's figures are on file before this one judges against
     // them; written while the requests are under way, not before they go out.
@@ -215,6 +254,17 @@ void SiteQuery::start(const QString& address) {
     // Last: its wait lets the answers above be read and reported as they
     // arrive.
     pageRankStep();
+}
+
+void SiteQuery::send(const SiteRequest& r) {
+    net::TransferSlot* slot = m_slots ? m_slots->at(r.slot) : nullptr;
+    const bool issued = slot && (r.headers.isEmpty() ? slot->issue(r.url)
+                                                     : slot->issue(r.url, QStringLiteral("GET"),
+                                                                   QByteArray(), r.headers));
+    if (issued)
+        m_transfers |= 1u << r.slot;
+    else
+        failSlot(r.slot, Failure::NoAnswer);
 }
 
 void SiteQuery::pageRankStep() {
@@ -238,8 +288,14 @@ void SiteQuery::pageRankStep() {
         Result& r = resultFor(info);
         r.shown = s.caption;
         r.barValue = s.barValue;
-        fail(r, answer.status == PageRankClient::Status::RuntimeMissing ? Failure::RuntimeMissing
-                                                                        : Failure::ServiceFailed);
+        Failure why = Failure::ServiceFailed;
+        if (answer.status == PageRankClient::Status::RuntimeMissing) why = Failure::RuntimeMissing;
+        if (answer.status == PageRankClient::Status::Blocked) why = Failure::Blocked;
+        if (answer.status == PageRankClient::Status::Paused) {
+            why = Failure::Paused;
+            r.pausedUntil = answer.pausedUntil;
+        }
+        fail(r, why);
     }
     answerDone(0);
 }
@@ -253,6 +309,13 @@ void SiteQuery::onTransferFinished(const net::TransferResult& result) {
     // While answers still come in, one reader leaves the other cores to the
     // transfers; once the last is in, what is left is read on every core.
     if (!m_transfers) m_reader.setTransfersRunning(false);
+    // A block is no answer, whatever its status: judged before anything
+    // else reads it, the page's marks with the page.
+    const services::BlockRule rule = services::blockRuleOf(slotService(index));
+    if (services::blockedTransfer(rule, result)) {
+        blockSlot(index);
+        return;
+    }
     if (!result.answered()) {
         failSlot(index, Failure::NoAnswer);
         return;
@@ -263,12 +326,16 @@ void SiteQuery::onTransferFinished(const net::TransferResult& result) {
     }
     // A query's answers arrive close together: they are decoded and read off
     // this thread while it goes on, and reported here in turn.
-    m_reader.read([index, bytes = slotBytes(index, result),
-                   url = m_searchUrl] { return readSlotAnswer(index, bytes, url); },
+    m_reader.read([index, bytes = slotBytes(index, result), url = m_searchUrl,
+                   marks = rule.marks] { return readSlotAnswer(index, bytes, url, marks); },
                   [this, index](const SlotAnswer& answer) { showAnswer(index, answer); });
 }
 
 void SiteQuery::showAnswer(int slot, const SlotAnswer& answer) {
+    if (answer.blocked) {
+        blockSlot(slot);
+        return;
+    }
     for (const SlotFigure& f : answer.figures)
         settle(f);
     if (answer.snapshot.found) {
@@ -298,6 +365,23 @@ void SiteQuery::failSlot(int slot, Failure why) {
     for (const FigureInfo& f : figureTable())
         if (f.slot == slot) fail(resultFor(&f), why);
     answerDone(slot);
+}
+
+void SiteQuery::blockSlot(int slot) {
+    services::Pacer::instance().block(services::engineOf(slotService(slot)));
+    for (const FigureInfo& f : figureTable())
+        if (f.slot == slot) resultFor(&f).shown = Blocked;
+    failSlot(slot, Failure::Blocked);
+}
+
+void SiteQuery::pauseSlot(int slot, const QDateTime& until) {
+    for (const FigureInfo& f : figureTable())
+        if (f.slot == slot) {
+            Result& r = resultFor(&f);
+            r.shown = pausedCaption(until);
+            r.pausedUntil = until;
+        }
+    failSlot(slot, Failure::Paused);
 }
 
 void SiteQuery::fail(Result& result, Failure why) {

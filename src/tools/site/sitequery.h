@@ -2,11 +2,14 @@
 
 #include "net/answerreader.h"
 #include "services/pagerank.h"
+#include "services/requests.h"
 #include "site/history.h"
 #include "site/parsers.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
@@ -66,11 +69,14 @@ QVector<SlotFigure> slotFigures(int slot, QString body, const QString& searchUrl
 
 // What an answer gives: its figures and, for the Baidu site search, the
 // snapshot. Plain work on its arguments, so it may run on any thread.
+// A page that holds one of blockMarks is a block: blocked, no figures read.
 struct SlotAnswer {
     QVector<SlotFigure> figures;
     Snapshot snapshot;
+    bool blocked = false;
 };
-SlotAnswer readSlotAnswer(int slot, const QList<QByteArray>& bytes, const QString& searchUrl);
+SlotAnswer readSlotAnswer(int slot, const QList<QByteArray>& bytes, const QString& searchUrl,
+                          const QStringList& blockMarks = {});
 
 // The address the PageRank is asked for: searchUrl with "http://" in front
 // unless it starts with it (any case).
@@ -102,6 +108,8 @@ public:
         HttpError,      // answered with an HTTP status other than 2xx (setHttpErrorsFail)
         ServiceFailed,  // the PageRank service gave no usable answer
         RuntimeMissing, // the PageRank component cannot be used
+        Blocked,        // the engine answered with a block (services::isBlocked)
+        Paused,         // the engine is backed off after a block: nothing was sent
     };
 
     struct Result {
@@ -111,8 +119,10 @@ public:
         Outcome outcome = Outcome::NotFound;
         // The cell's or bar's caption. Left at Pending when a site request
         // failed; for a failed PageRank what its bar shows ("0" when the
-        // service failed, RuntimeMissing).
+        // service failed, RuntimeMissing); Blocked, or the pause caption
+        // ("暂停至 14:05"), for a block.
         QString shown = Pending;
+        QDateTime pausedUntil;       // Paused: when the engine may be asked again
         std::optional<int> barValue; // fill of a rank bar, when there is one
         // The change label's text: the judged change, "NA" when nothing was
         // found, empty when nothing is known or recorded.
@@ -131,6 +141,11 @@ public:
     // address (normalised as the address box's text is), puts the last
     // query's figures on file, then asks the PageRank and waits for it
     // (wait::Wait: the answers that arrive meanwhile are read and reported).
+    // Each request goes in its engine's turn (services::Pacer): with an
+    // interval set, the later requests to one engine, the PageRank among
+    // them, go out that much apart; a request to an engine that is backed off
+    // is not sent and its figures fail Paused. An answer that is a block
+    // fails its figures Blocked and backs its engine off.
     void start(const QString& address);
     bool isFinished() const { return m_awaiting == 0; }
     // When on, an answer with an HTTP status other than 2xx (an error page,
@@ -167,6 +182,10 @@ signals:
 
 private:
     void onTransferFinished(const net::TransferResult& result);
+    // Issues the request of a slot now, or fails it.
+    void send(const SiteRequest& request);
+    void blockSlot(int slot);
+    void pauseSlot(int slot, const QDateTime& until);
     void showAnswer(int slot, const SlotAnswer& answer);
     void settle(const SlotFigure& figure);
     void failSlot(int slot, Failure why);
