@@ -24,7 +24,9 @@ struct EngineState {
     qint16 sponsoredLinks = 0; // Baidu: paid-listing marks on the current page
 };
 
-// The state of engine k when a query of validated inputs starts.
+// The state of engine k when a query of validated inputs starts. The
+// functions without rules read as the built-in definitions say.
+EngineState startState(const EngineRules& rules, int k, const Validation& inputs);
 EngineState startState(int k, const Validation& inputs);
 
 // Status texts.
@@ -39,6 +41,7 @@ QString answerText(const QByteArray& body);
 
 // Cuts engine k's result list out of text and removes what is not an organic
 // result. False, with a description, when the page cannot be cut.
+bool prepareText(const EngineRules& rules, int k, QString& text, QString* error);
 bool prepareText(int k, QString& text, QString* error);
 
 // Position (from 0) of the first match of the site key followed by "/" in
@@ -48,9 +51,10 @@ qsizetype firstSiteMatch(const QString& text, const QString& siteKey, bool* vali
 
 // The counts below take a page text as answerText gives it (lower case).
 // Result marks on a page of engines 3 to 7.
+int pageMarks(const EngineRules& rules, int k, const QString& text);
 int pageMarks(int k, const QString& text);
 
-// Baidu's counts on a page.
+// Baidu's counts on a page, by the built-in marks.
 struct BaiduCounts {
     int paidLinks = 0;  // links to its paid-listing click path
     int promoMarks = 0; // ">推广<"
@@ -76,9 +80,13 @@ struct Step {
 
 // Reads one answer of engine k for the query's keyword and site key and
 // advances its state.
+Step readAnswer(const EngineRules& rules, int k, EngineState& state, const QByteArray& body,
+                const QString& keyword, const QString& siteKey);
 Step readAnswer(int k, EngineState& state, const QByteArray& body, const QString& keyword,
                 const QString& siteKey);
 // The same from an answer's page text.
+Step readPage(const EngineRules& rules, int k, EngineState& state, const QString& text,
+              const QString& keyword, const QString& siteKey);
 Step readPage(int k, EngineState& state, const QString& text, const QString& keyword,
               const QString& siteKey);
 

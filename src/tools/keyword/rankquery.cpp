@@ -1,6 +1,7 @@
 #include "keyword/rankquery.h"
 
 #include "net/transferslot.h"
+#include "services/definitions.h"
 
 namespace keyword {
 
@@ -33,19 +34,22 @@ void RankQuery::start(const QString& address, const QString& keyword, const Engi
     setTimeoutMs(m_timeoutMs);
     m_keyword = keyword;
     m_siteKey = keyword::siteKey(address);
+    // Looked up once a query; the reading work is handed them.
+    m_definitions = services::Definitions::current();
+    const EngineRules& rules = EngineRules::of(*m_definitions);
     for (int k = 1; k <= EngineCount; ++k) {
         Outcome& o = m_outcomes[size_t(k - 1)];
         o = Outcome();
         o.chosen = engines[size_t(k - 1)];
         o.done = !o.chosen;
-        m_states[size_t(k - 1)] = startState(k, inputs);
+        m_states[size_t(k - 1)] = startState(rules, k, inputs);
     }
     for (int k = 1; k <= EngineCount; ++k) {
         if (!m_outcomes[size_t(k - 1)].chosen) continue;
         const EngineState& s = m_states[size_t(k - 1)];
         m_outcomes[size_t(k - 1)].status = pendingText(s.currentPage);
         emit engineChanged(k);
-        send(k, firstPageRequest(k, m_keyword, s.currentPage, s.perPage));
+        send(k, firstPageRequest(rules, k, m_keyword, s.currentPage, s.perPage));
     }
     if (isFinished()) emit finished();
 }
@@ -86,8 +90,8 @@ void RankQuery::onTransferFinished(const net::TransferResult& result) {
     };
     m_reader.read(
         [k, state = m_states[size_t(k - 1)], body = result.body(), keyword = m_keyword,
-         siteKey = m_siteKey]() mutable {
-            Step step = readAnswer(k, state, body, keyword, siteKey);
+         siteKey = m_siteKey, definitions = m_definitions]() mutable {
+            Step step = readAnswer(EngineRules::of(*definitions), k, state, body, keyword, siteKey);
             return Read{std::move(step), std::move(state)};
         },
         [this, k](const Read& r) {
