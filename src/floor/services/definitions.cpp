@@ -339,6 +339,17 @@ const Definition* Definitions::find(const QString& name) const {
     return it == m_services.constEnd() ? nullptr : &it.value();
 }
 
+QString problemsText(const QList<Problem>& problems) {
+    QString s = QStringLiteral("搜索引擎定义文件有误，出错的部分沿用内置定义：");
+    for (const Problem& p : problems)
+        s += u'\n' + p.toString();
+    return s;
+}
+
+bool savedPageBlocked(const Definition& definition, const QString& text) {
+    return isBlocked(definition.block, 200, QString(), QString(), text);
+}
+
 void setProblemReporter(ProblemReporter reporter) {
     const QMutexLocker lock(&g_mutex);
     g_reporter = std::move(reporter);

@@ -127,4 +127,19 @@ private:
 using ProblemReporter = std::function<void(const QList<Problem>&)>;
 void setProblemReporter(ProblemReporter reporter);
 
+// What the user is told about problems: a line saying the built-in
+// definitions stand in for what is broken, then one line per problem.
+QString problemsText(const QList<Problem>& problems);
+
+// Whether a saved answer page of a service is a block page by its marks (a
+// saved page has no status or address to judge by).
+bool savedPageBlocked(const Definition& definition, const QString& text);
+
+// What the check of a definition on a saved answer page found: the figure or
+// rank it reads, or why not.
+struct PageCheck {
+    bool ok = false;
+    QString text;
+};
+
 } // namespace services

@@ -505,4 +505,33 @@ Step readPage(const EngineRules& rules, int k, EngineState& s, const QString& te
     }
 }
 
+std::optional<services::PageCheck> checkPage(const services::Definitions& definitions,
+                                             const QString& service, const QByteArray& body,
+                                             const QString& site, const QString& keyword) {
+    int k = 0;
+    for (int e = 1; e <= EngineCount; ++e)
+        if (engine(e).service == service) k = e;
+    const services::Definition* d = definitions.find(service);
+    if (k == 0 || !d) return std::nullopt;
+    const EngineRules& rules = EngineRules::of(definitions);
+    const QString text = answerText(body);
+    services::PageCheck c;
+    if (services::savedPageBlocked(*d, text)) {
+        c.text = QStringLiteral("被拦截：页面是验证页");
+        return c;
+    }
+    // The page is read as the first page of a query of one page.
+    Validation one;
+    one.ok = true;
+    one.firstPage = one.lastPage = 1;
+    one.perPage = 10;
+    EngineState state = startState(rules, k, one);
+    const QString key = siteKey(site);
+    const Step step = readPage(rules, k, state, text, keyword, key);
+    c.ok = step.kind == Step::Kind::Found;
+    c.text =
+        step.kind == Step::Kind::NotFound ? QStringLiteral("页面上没有找到 ") + key : step.status;
+    return c;
+}
+
 } // namespace keyword

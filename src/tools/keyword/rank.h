@@ -2,8 +2,11 @@
 
 #include "keyword/requests.h"
 
+#include "services/definitions.h"
+
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // Reading a result page of engine k: the page text, the engine's cut of its
 // result list, the site's place on it, the count of results before it and
@@ -89,5 +92,12 @@ Step readPage(const EngineRules& rules, int k, EngineState& state, const QString
               const QString& keyword, const QString& siteKey);
 Step readPage(int k, EngineState& state, const QString& text, const QString& keyword,
               const QString& siteKey);
+
+// What engine service's definition ("rank-baidu") reads on body, a saved
+// first result page for keyword: the rank of site on it, or why not; nothing
+// for another service.
+std::optional<services::PageCheck> checkPage(const services::Definitions& definitions,
+                                             const QString& service, const QByteArray& body,
+                                             const QString& site, const QString& keyword);
 
 } // namespace keyword
