@@ -230,6 +230,9 @@ void TestDefinitions::readersFollowTheUserFile() {
                   "patterns": ["找到约\\s*([0-9]+)\\s*个[\\u4e00-\\u9fa5]+结果"]}}})");
     const auto d = Definitions::load(userFile());
     QVERIFY2(d->problems().isEmpty(), qPrintable(d->problems().value(0).toString()));
+    // The whole built-in file taken as a user's file is taken as it stands.
+    writeUser(Definitions::builtInText());
+    QVERIFY(Definitions::load(userFile())->problems().isEmpty());
     const site::SiteRules& rules = site::SiteRules::of(*d);
     const QString newWording = QStringLiteral("百度为您找到约 2,468,000 个相关结果");
     const site::CountResult r = rules.parseCount(4, QString(newWording));

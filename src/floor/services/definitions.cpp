@@ -182,9 +182,8 @@ const QStringList& Definitions::knownFields() {
         QStringLiteral("areaEndAfterStart"), QStringLiteral("counting"), QStringLiteral("marks"),
         QStringLiteral("presentMarks"), QStringLiteral("linkMark"), QStringLiteral("paidMark"),
         QStringLiteral("promoMark"), QStringLiteral("encyclopediaMark"),
-        // Requests with a body, and the marks of the other services' answers.
-        QStringLiteral("body"), QStringLiteral("referer"), QStringLiteral("recordStart"),
-        QStringLiteral("recordEnd")};
+        // The body of a request that posts one.
+        QStringLiteral("body")};
     return fields;
 }
 
