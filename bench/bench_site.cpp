@@ -83,7 +83,7 @@ const QString Site = QStringLiteral("example.com");
 const int Slots[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 bool gbkSlot(int slot) {
-    return site::siteSlot(slot)->decoding == site::Decoding::Gbk;
+    return site::SiteRules::builtIn().decoding(slot) == site::Decoding::Gbk;
 }
 
 // The figure as the service shows it, near the top of its page.

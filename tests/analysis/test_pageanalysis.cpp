@@ -252,15 +252,13 @@ private slots:
     void whoisPaths() {
         QFETCH(QString, address);
         QFETCH(QString, path);
-        const auto got = whoisPath(address);
+        const auto got = whoisUrl(address);
         if (path == QLatin1String("<none>")) {
             QVERIFY(!got);
-            QVERIFY(!whoisUrl(address));
             return;
         }
         QVERIFY(got);
-        QCOMPARE(*got, "/cgi-bin/Whois.cgi?" + path);
-        QCOMPARE(*whoisUrl(address), "http://whois.webhosting.info/cgi-bin/Whois.cgi?" + path);
+        QCOMPARE(*got, "http://whois.webhosting.info/cgi-bin/Whois.cgi?" + path);
     }
 
     void whoisReplies_data() {

@@ -7,6 +7,7 @@
 #include "fakehost.h"
 #include "fixtureproxy.h"
 #include "keyword/keywordpanel.h"
+#include "services/definitions.h"
 #include "services/figures.h"
 #include "services/pacing.h"
 #include "services/requests.h"
@@ -172,6 +173,14 @@ class TestCli : public QObject {
     QString ini(const QString& section, const QString& key) const {
         return readIni(section, key, paths::configPath());
     }
+    // The user's engines.json beside config.ini, read by the next command.
+    void writeUserDefinitions(const QByteArray& text) {
+        QFile f(services::Definitions::userFilePath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        services::Definitions::reload();
+    }
 
 private slots:
     void initTestCase() {
@@ -192,6 +201,8 @@ private slots:
     void cleanup() {
         delete m_proxy;
         m_proxy = nullptr;
+        QFile::remove(services::Definitions::userFilePath());
+        services::Definitions::reload();
     }
 
     // The command records what the window records, and the window's next
@@ -615,6 +626,11 @@ private slots:
         QTest::newRow("rank, too many per page")
             << QStringList{"rank", "a.com", "k", "--per-page", "200"};
         QTest::newRow("rank option for site") << QStringList{"site", "a.com", "--pages", "1-2"};
+        QTest::newRow("check option for site") << QStringList{"site", "a.com", "--keyword", "k"};
+        QTest::newRow("engines without what") << QStringList{"engines"};
+        QTest::newRow("engines check without a directory") << QStringList{"engines", "check"};
+        QTest::newRow("engines check of no directory")
+            << QStringList{"engines", "check", "/no/such/directory"};
     }
     void badArguments() {
         QFETCH(QStringList, args);
@@ -631,9 +647,117 @@ private slots:
         QCOMPARE(help.code, int(cli::ExitOk));
         QVERIFY(help.out.contains(QStringLiteral("export ADDRESS")));
         QVERIFY(help.out.contains(QStringLiteral("--format")));
+        // How engines check finds its pages.
+        QVERIFY(help.out.contains(QStringLiteral("engines check DIR")));
+        QVERIFY(help.out.contains(QStringLiteral("<服务名>.html")));
         const Run version = runCli({"--version"});
         QCOMPARE(version.code, int(cli::ExitOk));
         QVERIFY(version.out.contains(QStringLiteral(TARNICK_VERSION)));
+    }
+
+    // engines dump prints the built-in file exactly; it parses, names every
+    // service and says how engines check finds its pages.
+    void enginesDump() {
+        const Run r = runCli({"engines", "dump"});
+        QCOMPARE(r.code, int(cli::ExitOk));
+        QVERIFY(r.err.isEmpty());
+        QCOMPARE(r.out.toUtf8(), services::Definitions::builtInText());
+        QFile resource(qEnvironmentVariable("TARNICK_FIXTURES") +
+                       QStringLiteral("/../../resources/engines.json"));
+        QVERIFY(resource.open(QIODevice::ReadOnly));
+        QCOMPARE(r.out.toUtf8(), resource.readAll());
+        QJsonParseError error{};
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(o.value("services").toObject().size(), 28);
+        QVERIFY(r.out.contains(QStringLiteral("<服务名>.html")));
+    }
+
+    // engines check reads each saved page as the engines would and says per
+    // service what it read or why not.
+    void enginesCheck_data() {
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("lines"); // service, status, what was read
+        const QStringList checked{
+            "baidu-site|正常|百度收录数量 1234567",       "bing-site|失败|被拦截：页面是验证页",
+            "google-site|失败|谷歌收录数量 没有读到数字", "pagerank|正常|Google PageRank 6",
+            "rank-bing|正常|排名结果为：3，第 1 页",      "rank-baidu|-|没有页面文件，未检查",
+        };
+        QTest::newRow("some fail") << "engines/check" << QStringList() << 2 << checked;
+        QTest::newRow("all read") << "engines/good" << QStringList() << 0
+                                  << QStringList{"baidu-site|正常|百度收录数量 1234567",
+                                                 "google-site|-|没有页面文件，未检查"};
+        QTest::newRow("another site") << "engines/good" << QStringList{"--site", "www.two.cn"} << 0
+                                      << QStringList{"rank-bing|正常|排名结果为：2，第 1 页"};
+        QTest::newRow("site not on the page")
+            << "engines/good" << QStringList{"--site", "www.elsewhere.cn"} << 2
+            << QStringList{"rank-bing|失败|页面上没有找到 www.elsewhere.cn"};
+        QTest::newRow("no page at all")
+            << "site" << QStringList() << 2 << QStringList{"baidu-site|-|没有页面文件，未检查"};
+    }
+    void enginesCheck() {
+        QFETCH(QString, dir);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QStringList, lines);
+        services::Definitions::reload();
+        const Run r = runCli(
+            QStringList{"engines", "check", qEnvironmentVariable("TARNICK_FIXTURES") + '/' + dir} +
+            args);
+        QCOMPARE(r.code, code);
+        const QStringList out = r.out.split(u'\n');
+        for (const QString& expected : lines) {
+            const QStringList cells = expected.split(u'|');
+            const QRegularExpression row(QStringLiteral("^%1 +%2 +%3$")
+                                             .arg(QRegularExpression::escape(cells[0]),
+                                                  QRegularExpression::escape(cells[1]),
+                                                  QRegularExpression::escape(cells[2])));
+            QVERIFY2(out.indexOf(row) >= 0, qPrintable(expected + "\n" + r.out));
+        }
+        QCOMPARE(m_proxy->requestCount(), 0);
+    }
+
+    // A user's engines.json beside config.ini whose Baidu count pattern reads
+    // a new page wording: the command shows that page's figure.
+    void siteWithUserPattern() {
+        writeUserDefinitions(R"({"services": {"baidu-site": {
+            "patterns": ["找到约\\s*([0-9]+)\\s*个[\\u4e00-\\u9fa5]+结果"]}}})");
+        m_proxy->routePrefix(
+            "www.baidu.com", "/s?wd=site",
+            FixtureProxy::Reply::ok(FixtureProxy::fixture("engines/baidu_new_wording.html")));
+        const Run r = runCli({"site", "example.com", "--format", "csv"});
+        QCOMPARE(r.code, int(cli::ExitOk));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("example.com,baidusite,百度收录数量,2468000,")),
+                 qPrintable(r.out));
+    }
+
+    // A broken user file: each problem told on standard error once, with the
+    // file, line and field; the built-in definitions read as always.
+    void brokenUserDefinitions() {
+        writeUserDefinitions("{\"services\": {\n"
+                             " \"baidu-site\": {\n"
+                             "  \"patterns\": [\"(unclosed\"],\n"
+                             "  \"decoding\": \"latin1\"\n"
+                             " }\n"
+                             "}}\n");
+        const Run r = runCli({"site", "example.com", "--format", "csv"});
+        QCOMPARE(r.code, int(cli::ExitOk));
+        QVERIFY2(r.out.contains(QStringLiteral("example.com,baidusite,百度收录数量,1234567,")),
+                 qPrintable(r.out));
+        const QStringList err = r.err.split(u'\n', Qt::SkipEmptyParts);
+        const QString file = QFileInfo(services::Definitions::userFilePath()).absoluteFilePath();
+        QCOMPARE(err.size(), 3);
+        for (const QString& line : err)
+            QVERIFY(line.startsWith(QCoreApplication::applicationName() + QStringLiteral(": ")));
+        QCOMPARE(err.filter(file + QStringLiteral("，第 3 行，baidu-site.patterns：")).size(), 1);
+        QCOMPARE(err.filter(file + QStringLiteral("，第 4 行，baidu-site.decoding：")).size(), 1);
+        // Told once: the next command of the same run says nothing.
+        const Run again = runCli({"site", "example.com", "--format", "csv"});
+        QCOMPARE(again.code, int(cli::ExitOk));
+        QVERIFY2(again.err.isEmpty(), qPrintable(again.err));
     }
 
     void exportHistory() {

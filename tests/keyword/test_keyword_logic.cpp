@@ -225,7 +225,7 @@ private slots:
         const QString mixed = QStringLiteral("seo 优化+1");
         QCOMPARE(encodedKeyword(Baidu, mixed), QStringLiteral("seo%20%D3%C5%BB%AF%2B%31"));
         QCOMPARE(encodedKeyword(Youdao, mixed), QStringLiteral("seo+%E4%BC%98%E5%8C%96%2B1"));
-        QCOMPARE(enginePageRequest(Bing, mixed, 1, 1).url,
+        QCOMPARE(firstPageRequest(Bing, mixed, 1, 10).url,
                  QStringLiteral("http://cn.bing.com/search?q=seo+%E4%BC%98%E5%8C%96%2B1&filt=all&"
                                 "sc=8-3&first=1&FORM=PERE"));
     }
@@ -596,7 +596,7 @@ private slots:
         // A page without the site counts as a full page.
         QCOMPARE(s.naturalCount, 10);
         QCOMPARE(step.request.url, nextPageRequest(Google, Kw, 2, 10).url);
-        QCOMPARE(step.request.headers, googleNextHeaders());
+        QCOMPARE(step.request.headers, nextPageRequest(Google, Kw, 2, 10).headers);
         step = readPage(Google, s,
                         QStringLiteral("搜索结果") + repeat("href=http://a.cn/ ", 4) +
                             QStringLiteral("href=http://www.example.cn/"),

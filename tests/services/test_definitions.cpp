@@ -3,6 +3,7 @@
 #include "net/hosts.h"
 #include "services/definitions.h"
 #include "services/slottable.h"
+#include "site/parsers.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -32,6 +33,8 @@ private slots:
     void currentIsTheFileBesideConfigAndReportsOnce();
     void blockForms_data();
     void blockForms();
+    void readersFollowTheUserFile();
+    void rulesAreMadeOncePerDefinitions();
 };
 
 void TestDefinitions::builtInFileIsWholeAndNamesEveryService() {
@@ -113,6 +116,21 @@ void TestDefinitions::brokenUserFile_data() {
         << QByteArray("{\"services\": {\n \"baidu-site\": {\n  \"host\": 7\n }\n}}") << 3
         << "baidu-site.host"
         << "www.baidu.com";
+    QTest::newRow("count pattern that does not compile")
+        << QByteArray("{\"services\": {\n \"baidu-site\": {\n  \"host\": \"a.cn\",\n"
+                      "  \"patterns\": [\"找到([0-9]+\"]\n }\n}}")
+        << 4 << "baidu-site.patterns"
+        << "a.cn";
+    QTest::newRow("a way the readers do not know")
+        << QByteArray("{\"services\": {\n \"baidu-site\": {\n  \"host\": \"a.cn\",\n"
+                      "  \"decoding\": \"latin1\"\n }\n}}")
+        << 4 << "baidu-site.decoding"
+        << "a.cn";
+    QTest::newRow("a header block the program has not")
+        << QByteArray("{\"services\": {\n \"baidu-site\": {\n  \"host\": \"a.cn\",\n"
+                      "  \"headers\": [\"{firefox}\"]\n }\n}}")
+        << 4 << "baidu-site.headers"
+        << "a.cn";
     QTest::newRow("unknown service")
         << QByteArray("{\"services\": {\n \"baidu-sight\": {\n  \"host\": \"a.cn\"\n }\n}}") << 2
         << "baidu-sight"
@@ -202,6 +220,37 @@ void TestDefinitions::blockForms() {
     const services::Definition* s = d->find(service);
     QVERIFY(s);
     QCOMPARE(services::isBlocked(s->block, status, finalUrl, location, text), blocked);
+}
+
+// A user's count pattern in the program's dialect ("\\uXXXX") is taken, and
+// the readers read with it; what the user's file does not name reads as
+// built in.
+void TestDefinitions::readersFollowTheUserFile() {
+    writeUser(R"({"services": {"baidu-site": {
+                  "patterns": ["找到约\\s*([0-9]+)\\s*个[\\u4e00-\\u9fa5]+结果"]}}})");
+    const auto d = Definitions::load(userFile());
+    QVERIFY2(d->problems().isEmpty(), qPrintable(d->problems().value(0).toString()));
+    // The whole built-in file taken as a user's file is taken as it stands.
+    writeUser(Definitions::builtInText());
+    QVERIFY(Definitions::load(userFile())->problems().isEmpty());
+    const site::SiteRules& rules = site::SiteRules::of(*d);
+    const QString newWording = QStringLiteral("百度为您找到约 2,468,000 个相关结果");
+    const site::CountResult r = rules.parseCount(4, QString(newWording));
+    QCOMPARE(r.outcome, site::Outcome::Found);
+    QCOMPARE(r.value, QStringLiteral("2468000"));
+    // The built-in rules do not read that wording; the other slot still
+    // reads the old one.
+    QCOMPARE(site::parseCount(4, newWording).outcome, site::Outcome::NotFound);
+    QCOMPARE(rules.parseCount(5, QStringLiteral("找到相关网页约1,234篇")).value,
+             QStringLiteral("1234"));
+}
+
+void TestDefinitions::rulesAreMadeOncePerDefinitions() {
+    const auto a = Definitions::load(QString());
+    const auto b = Definitions::load(QString());
+    QCOMPARE(&site::SiteRules::of(*a), &site::SiteRules::of(*a));
+    QVERIFY(&site::SiteRules::of(*a) != &site::SiteRules::of(*b));
+    QCOMPARE(&site::SiteRules::builtIn(), &site::SiteRules::of(*Definitions::builtIn()));
 }
 
 QTEST_GUILESS_MAIN(TestDefinitions)

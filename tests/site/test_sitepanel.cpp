@@ -5,6 +5,7 @@
 #include "fixtureproxy.h"
 #include "net/transferslot.h"
 #include "services/checksum.h"
+#include "services/definitions.h"
 #include "services/pacing.h"
 #include "services/pagerank.h"
 #include "services/requests.h"
@@ -590,6 +591,40 @@ private slots:
         QVERIFY(bar(1)->drawnLines().isEmpty());
         QCOMPARE(label("lblggLast")->text(), QStringLiteral("        "));
         QVERIFY(ini("example.com", "ggPR").isEmpty());
+    }
+
+    // A page in a wording the built-in pattern does not read: with a user's
+    // engines.json beside config.ini whose Baidu count pattern matches it,
+    // the cell shows that page's figure; without the file, "NA".
+    void userPatternReadsNewWording_data() {
+        QTest::addColumn<bool>("userFile");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("built in") << false << "NA";
+        QTest::newRow("user's pattern") << true << "2468000";
+    }
+    void userPatternReadsNewWording() {
+        QFETCH(bool, userFile);
+        QFETCH(QString, shown);
+        const QString file = services::Definitions::userFilePath();
+        const auto removeFile = qScopeGuard([&] {
+            QFile::remove(file);
+            services::Definitions::reload();
+        });
+        if (userFile) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"services": {"baidu-site": {
+                        "patterns": ["找到约\\s*([0-9]+)\\s*个[\\u4e00-\\u9fa5]+结果"]}}})");
+        }
+        services::Definitions::reload();
+        m_proxy->routePrefix(
+            "www.baidu.com", "/s?wd=site",
+            FixtureProxy::Reply::ok(FixtureProxy::fixture("engines/baidu_new_wording.html")));
+        query(QStringLiteral("example.com"));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        QCOMPARE(cell(0, 0)->text(), shown);
+        // The other counts read as built in.
+        QCOMPARE(cell(0, 1)->text(), QStringLiteral("98765"));
     }
 
     void stalledServices() {

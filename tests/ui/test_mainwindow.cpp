@@ -1,10 +1,12 @@
 #include "analysis/analysispanel.h"
 #include "app/ini.h"
 #include "app/paths.h"
+#include "fakedialogs.h"
 #include "fixtureproxy.h"
 #include "friendlinks/friendlinkspanel.h"
 #include "net/hosts.h"
 #include "net/transferslot.h"
+#include "services/definitions.h"
 #include "services/requests.h"
 #include "site/sitepanel.h"
 #include "start/skin.h"
@@ -300,6 +302,56 @@ private slots:
         QVERIFY(proxy.waitForRequests(17));
         QCOMPARE(proxy.requestsTo(QStringLiteral("www.baidu.com")).size(), 2);
         QCOMPARE(proxy.requestsTo(hosts::host(hosts::Role::GooglePageRank)).size(), 1);
+    }
+
+    // What is broken in the user's engines.json is told once, in a box over
+    // the window, when the first query reads the definitions; the built-in
+    // definitions stand in for it.
+    void brokenDefinitionsToldOnceOverTheWindow() {
+        FixtureProxy proxy;
+        proxy.install();
+        proxy.routePrefix(
+            "www.baidu.com", "/s?wd=site",
+            FixtureProxy::Reply::ok(FixtureProxy::fixture("site/s04_baidu_site.html")));
+        const QString file = services::Definitions::userFilePath();
+        const auto removeFile = qScopeGuard([&] {
+            QFile::remove(file);
+            services::Definitions::reload();
+        });
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"services\": {\n"
+                    " \"baidu-site\": {\n"
+                    "  \"patterns\": [\"(unclosed\"]\n"
+                    " }\n"
+                    "}}\n");
+        }
+        services::Definitions::reload();
+        FakeDialogs dialogs;
+        MainWindow w;
+        w.load();
+        auto told = [&] {
+            QList<dialogs::Message> out;
+            for (const dialogs::Message& m : dialogs.shown)
+                if (m.text.contains(QStringLiteral("搜索引擎定义"))) out.append(m);
+            return out;
+        };
+        QCOMPARE(told().size(), 0); // not at start
+        auto* button = w.findChild<QPushButton*>(QStringLiteral("cmdQuery"));
+        w.addressBox()->setEditText(QStringLiteral("example.com"));
+        for (int run = 0; run < 2; ++run) {
+            button->click();
+            QCOMPARE(w.sitePanel()->cell(0, 0)->text(), QStringLiteral("查询中..."));
+            QTRY_COMPARE_WITH_TIMEOUT(w.sitePanel()->cell(0, 0)->text(), QStringLiteral("1234567"),
+                                      10000);
+            QCOMPARE(told().size(), 1);
+        }
+        const dialogs::Message m = told().first();
+        QCOMPARE(m.parent, &w);
+        QVERIFY2(m.text.contains(QFileInfo(file).absoluteFilePath() +
+                                 QStringLiteral("，第 3 行，baidu-site.patterns")),
+                 qPrintable(m.text));
     }
 
     // "查询" runs the selected tab's own query; the lookup tab (which has its

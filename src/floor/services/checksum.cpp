@@ -1,8 +1,9 @@
 #include "services/checksum.h"
 
-#include "net/hosts.h"
 #include "net/transferslot.h"
+#include "services/definitions.h"
 #include "services/pacing.h"
+#include "services/requests.h"
 #include "text/gbk.h"
 
 #include "app/wait.h"
@@ -126,6 +127,8 @@ QString PageRankChecksum::requestPageRank(const QString& url) {
     QString answer;
     m_blocked = false;
     const QString ch = checksum(url);
+    // Asked on the window's thread, once a query.
+    const auto definitions = services::Definitions::current();
 
     net::TransferSlot slot(0);
     slot.setTimeoutMs(m_timeoutMs);
@@ -136,8 +139,8 @@ QString PageRankChecksum::requestPageRank(const QString& url) {
         result = r;
         wait.done();
     });
-    if (slot.issue(pageRankRequestUrl(url, ch), QStringLiteral("GET"), QByteArray(),
-                   pageRankHeaders())) {
+    if (slot.issue(pageRankRequestUrl(*definitions, url, ch), QStringLiteral("GET"), QByteArray(),
+                   pageRankHeaders(*definitions))) {
         // The slot's own time-out ends the transfer; the limit only makes
         // sure the wait can never outlive it.
         wait.run(m_timeoutMs + 1000);
@@ -150,20 +153,25 @@ QString PageRankChecksum::requestPageRank(const QString& url) {
     return parsePageRankAnswer(answer);
 }
 
+QString pageRankRequestUrl(const services::Definitions& definitions, const QString& url,
+                           const QString& ch) {
+    const services::Definition* d = definitions.find(QStringLiteral("pagerank"));
+    if (!d) return {};
+    return services::requestUrl(*d, QStringLiteral("request"),
+                                {{QStringLiteral("url"), url}, {QStringLiteral("checksum"), ch}});
+}
+
 QString pageRankRequestUrl(const QString& url, const QString& ch) {
-    return hosts::base(hosts::Role::GooglePageRank) +
-           QStringLiteral("/search?client=navclient-auto&features=Rank:&q=info:") + url +
-           QStringLiteral("&ch=") + ch;
+    return pageRankRequestUrl(*services::Definitions::builtIn(), url, ch);
+}
+
+QString pageRankHeaders(const services::Definitions& definitions) {
+    const services::Definition* d = definitions.find(QStringLiteral("pagerank"));
+    return d ? services::headerBlock(d->list(QStringLiteral("headers")), d->host) : QString();
 }
 
 QString pageRankHeaders() {
-    return QStringLiteral(
-        "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; .NET CLR 1.1.4322; "
-        ".NET CLR 2.0.50727; .NET CLR 3.0.04506.30)\r\n"
-        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
-        "application/x-shockwave-flash, application/vnd.ms-excel, "
-        "application/vnd.ms-powerpoint, application/msword, application/xaml+xml, "
-        "application/vnd.ms-xpsdocument, application/x-ms-xbap, application/x-ms-application, */*");
+    return pageRankHeaders(*services::Definitions::builtIn());
 }
 
 QString parsePageRankAnswer(const QString& answer) {

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QVector>
 
+namespace services {
+class Definitions;
+}
+
 namespace site {
 
 // The PageRank component: the checksum the toolbar PageRank service asks for,
@@ -58,9 +62,14 @@ private:
 
 inline const QString PageRankFailed = QStringLiteral("查询失败!");
 
-// The full address of the PageRank request.
+// The full address of the PageRank request, as the "pagerank" definition
+// makes it ("{url}", "{checksum}"); without definitions, as the built-in
+// file does.
+QString pageRankRequestUrl(const services::Definitions& definitions, const QString& url,
+                           const QString& ch);
 QString pageRankRequestUrl(const QString& url, const QString& ch);
-// Its User-Agent and Accept lines joined by CR LF.
+// Its header lines (User-Agent and Accept) joined by CR LF.
+QString pageRankHeaders(const services::Definitions& definitions);
 QString pageRankHeaders();
 // The third piece of an answer of exactly three ":"-separated pieces,
 // otherwise "查询失败!".

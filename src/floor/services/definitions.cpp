@@ -1,6 +1,7 @@
 #include "services/definitions.h"
 
 #include "app/paths.h"
+#include "text/pattern.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -77,22 +78,44 @@ Definition definitionOf(const QString& name, const QJsonObject& fields) {
     return d;
 }
 
-// Why a pattern does not compile; empty when it does.
-QString patternError(const QString& pattern) {
-    const QRegularExpression p(pattern);
-    return p.isValid() ? QString() : p.errorString();
+// Why a pattern does not compile; empty when it does. The block's redirects
+// are plain expressions, the readers' patterns are in the program's dialect.
+QString patternError(const QString& field, const QString& pattern) {
+    if (field.startsWith(QLatin1String("block."))) {
+        const QRegularExpression p(pattern);
+        return p.isValid() ? QString() : p.errorString();
+    }
+    const Pattern p(pattern);
+    return p.isValid() ? QString() : p.regex().errorString();
 }
 
+// The header blocks a line of a headers field may name in place of its text.
+const QStringList HeaderBlocks{QStringLiteral("{browser}"),
+                               QStringLiteral("{browser-short-accept}")};
+
 // Why a value cannot stand for the built-in one of the same field; empty when
-// it can. Values of a pattern field must compile.
-QString valueError(const QJsonValue& value, const QJsonValue& builtIn, bool patterns) {
+// it can. Values of a pattern field must compile, those of a field of choices
+// be one of them.
+QString valueError(const QString& field, const QJsonValue& value, const QJsonValue& builtIn) {
     if (!builtIn.isUndefined() && value.type() != builtIn.type())
         return QStringLiteral("类型与内置定义不同");
-    if (!patterns) return {};
+    const QStringList choices = Definitions::fieldChoices(field);
+    if (!choices.isEmpty() && !choices.contains(value.toString()))
+        return QStringLiteral("应为以下之一：") + choices.join(QStringLiteral("、"));
+    if (field == QLatin1String("headers") || field == QLatin1String("nextHeaders")) {
+        for (const QJsonValue& v : value.toArray()) {
+            const QString line = v.toString();
+            if (!v.isString()) return QStringLiteral("应为文本");
+            if (line.startsWith(u'{') && line.endsWith(u'}') && !HeaderBlocks.contains(line))
+                return QStringLiteral("未知的头部：") + line + QStringLiteral("，可用 ") +
+                       HeaderBlocks.join(QStringLiteral("、"));
+        }
+    }
+    if (!Definitions::isPatternField(field)) return {};
     const QJsonArray items = value.isArray() ? value.toArray() : QJsonArray{value};
     for (const QJsonValue& v : items) {
         if (!v.isString()) return QStringLiteral("应为文本");
-        const QString e = patternError(v.toString());
+        const QString e = patternError(field, v.toString());
         if (!e.isEmpty()) return QStringLiteral("正则表达式无法编译：") + e;
     }
     return {};
@@ -138,13 +161,55 @@ QByteArray Definitions::builtInText() {
 }
 
 const QStringList& Definitions::knownFields() {
-    static const QStringList fields{QStringLiteral("engine"), QStringLiteral("host"),
-                                    QStringLiteral("block")};
+    static const QStringList fields{
+        QStringLiteral("engine"), QStringLiteral("host"), QStringLiteral("block"),
+        // How a request is made: its path and query, its header lines, the
+        // text decoding of its answer.
+        QStringLiteral("request"), QStringLiteral("headers"), QStringLiteral("decoding"),
+        // How a count is read: what is removed, the clean-up step, the
+        // patterns, how the figure is written, the notices of no result.
+        QStringLiteral("removals"), QStringLiteral("cleanup"), QStringLiteral("patterns"),
+        QStringLiteral("countForm"), QStringLiteral("notices"),
+        // The same for a rank.
+        QStringLiteral("rankRemovals"), QStringLiteral("rankPatterns"),
+        QStringLiteral("rankNotices"),
+        // Keyword engines: their pages, the result link, and how a page is
+        // read (its result area, the counting, the result marks).
+        QStringLiteral("linkHost"), QStringLiteral("keywordEncoding"),
+        QStringLiteral("fixedPerPage"), QStringLiteral("firstOffset"), QStringLiteral("method"),
+        QStringLiteral("nextRequest"), QStringLiteral("nextMethod"), QStringLiteral("nextHeaders"),
+        QStringLiteral("link"), QStringLiteral("areaStart"), QStringLiteral("areaEnd"),
+        QStringLiteral("areaEndAfterStart"), QStringLiteral("counting"), QStringLiteral("marks"),
+        QStringLiteral("presentMarks"), QStringLiteral("linkMark"), QStringLiteral("paidMark"),
+        QStringLiteral("promoMark"), QStringLiteral("encyclopediaMark"),
+        // The body of a request that posts one.
+        QStringLiteral("body")};
     return fields;
 }
 
 bool Definitions::isPatternField(const QString& field) {
-    return field == QStringLiteral("block.redirects");
+    return field == QLatin1String("block.redirects") || field == QLatin1String("patterns") ||
+           field == QLatin1String("rankPatterns");
+}
+
+QStringList Definitions::fieldChoices(const QString& field) {
+    if (field == QLatin1String("decoding"))
+        return {QStringLiteral("utf8"), QStringLiteral("gbk"), QStringLiteral("utf8-first-chunk")};
+    if (field == QLatin1String("cleanup"))
+        return {QStringLiteral("none"), QStringLiteral("youdao"), QStringLiteral("baidu"),
+                QStringLiteral("google")};
+    if (field == QLatin1String("countForm"))
+        return {QStringLiteral("plain"), QStringLiteral("chinese")};
+    if (field == QLatin1String("counting"))
+        return {QStringLiteral("marks"), QStringLiteral("baidu"), QStringLiteral("google")};
+    if (field == QLatin1String("keywordEncoding"))
+        return {QStringLiteral("gbk"), QStringLiteral("utf8")};
+    return {};
+}
+
+std::shared_ptr<const Definitions> Definitions::builtIn() {
+    static const std::shared_ptr<const Definitions> d = load(QString());
+    return d;
 }
 
 std::shared_ptr<const Definitions> Definitions::load(const QString& userFile) {
@@ -219,8 +284,7 @@ std::shared_ptr<const Definitions> Definitions::load(const QString& userFile) {
                                 else if (!b.value().isArray())
                                     why = QStringLiteral("应为数组");
                                 else
-                                    why = valueError(b.value(), QJsonValue(QJsonArray()),
-                                                     isPatternField(sub));
+                                    why = valueError(sub, b.value(), QJsonValue(QJsonArray()));
                                 if (!why.isEmpty()) {
                                     problem(text, name, sub, why);
                                     continue;
@@ -230,8 +294,7 @@ std::shared_ptr<const Definitions> Definitions::load(const QString& userFile) {
                             target.insert(field, block);
                             continue;
                         }
-                        const QString why =
-                            valueError(f.value(), target.value(field), isPatternField(field));
+                        const QString why = valueError(field, f.value(), target.value(field));
                         if (!why.isEmpty()) {
                             problem(text, name, field, why);
                             continue;
@@ -273,6 +336,17 @@ void Definitions::reload() {
 const Definition* Definitions::find(const QString& name) const {
     const auto it = m_services.constFind(name);
     return it == m_services.constEnd() ? nullptr : &it.value();
+}
+
+QString problemsText(const QList<Problem>& problems) {
+    QString s = QStringLiteral("搜索引擎定义文件有误，出错的部分沿用内置定义：");
+    for (const Problem& p : problems)
+        s += u'\n' + p.toString();
+    return s;
+}
+
+bool savedPageBlocked(const Definition& definition, const QString& text) {
+    return isBlocked(definition.block, 200, QString(), QString(), text);
 }
 
 void setProblemReporter(ProblemReporter reporter) {

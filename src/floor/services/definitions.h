@@ -3,11 +3,14 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <typeindex>
+#include <unordered_map>
 
 // The definitions of the outside services the program asks: for each service,
 // by name ("baidu-site", "rank-google", "whois"), its engine (the group that
@@ -64,6 +67,9 @@ public:
     // The built-in definitions with the user's file at userFile laid over
     // them (a missing file is no problem).
     static std::shared_ptr<const Definitions> load(const QString& userFile);
+    // The built-in file alone, loaded once; what the readers use when no
+    // definitions are handed to them.
+    static std::shared_ptr<const Definitions> builtIn();
 
     // The program's definitions: loaded on first use with the engines.json
     // beside config.ini, and again after reload().
@@ -80,17 +86,39 @@ public:
     // list of them. Readers add their fields here.
     static const QStringList& knownFields();
     static bool isPatternField(const QString& field);
+    // The values a field may take when it names one of the readers' ways
+    // ("decoding": "gbk"); empty for a field of free text.
+    static QStringList fieldChoices(const QString& field);
 
     int version() const { return m_version; }
     const Definition* find(const QString& name) const;
     QStringList names() const { return m_order; }
     const QList<Problem>& problems() const { return m_problems; }
 
+    // What a reader makes of these definitions (its patterns compiled), made
+    // once per definitions object on first use by T(*this) and kept with it.
+    // Safe from any thread that holds the object.
+    template <class T> const T& derived() const {
+        const std::type_index key(typeid(T));
+        {
+            const QMutexLocker lock(&m_derivedMutex);
+            const auto it = m_derived.find(key);
+            if (it != m_derived.end()) return *static_cast<const T*>(it->second.get());
+        }
+        // Made outside the lock: making one may ask for another.
+        std::shared_ptr<const void> made = std::make_shared<const T>(*this);
+        const QMutexLocker lock(&m_derivedMutex);
+        const auto it = m_derived.emplace(key, std::move(made)).first;
+        return *static_cast<const T*>(it->second.get());
+    }
+
 private:
     int m_version = 0;
     QStringList m_order;
     QHash<QString, Definition> m_services;
     QList<Problem> m_problems;
+    mutable QMutex m_derivedMutex;
+    mutable std::unordered_map<std::type_index, std::shared_ptr<const void>> m_derived;
 };
 
 // Who tells the user about problems of the program's definitions: the window
@@ -98,5 +126,20 @@ private:
 // load that found problems, on the thread that loaded.
 using ProblemReporter = std::function<void(const QList<Problem>&)>;
 void setProblemReporter(ProblemReporter reporter);
+
+// What the user is told about problems: a line saying the built-in
+// definitions stand in for what is broken, then one line per problem.
+QString problemsText(const QList<Problem>& problems);
+
+// Whether a saved answer page of a service is a block page by its marks (a
+// saved page has no status or address to judge by).
+bool savedPageBlocked(const Definition& definition, const QString& text);
+
+// What the check of a definition on a saved answer page found: the figure or
+// rank it reads, or why not.
+struct PageCheck {
+    bool ok = false;
+    QString text;
+};
 
 } // namespace services

@@ -5,29 +5,25 @@
 #include <QString>
 #include <array>
 
-// The sixteen transfer slots of a site query: what each asks of which
-// service, how its answer is read, and which figure, cell and history key it
-// fills. The requests, the parsers, the engine columns and the panel all read
-// this one table.
+// The sixteen transfer slots of a site query: which service each asks, which
+// figure, cell and history key it fills. How the request is made and its
+// answer read is the service's definition (services/definitions.h). The
+// requests, the parsers, the engine columns and the panel all read this one
+// table.
 namespace site {
 
 constexpr int FirstSiteSlot = 1;
 constexpr int LastSiteSlot = 16;
 constexpr int SiteSlotCount = LastSiteSlot - FirstSiteSlot + 1;
 
-// How the body of an answer becomes text.
+// How the body of an answer becomes text (a definition's "decoding").
 enum class Decoding {
     Utf8FirstChunk, // the first chunk only, as UTF-8: the figure sits at the start
     Gbk,            // every chunk, as GBK
     Utf8,           // the whole body, as UTF-8
 };
-
-// Extra header lines of a request.
-enum class Headers {
-    None,                 // the client's own defaults
-    Browser,              // net::browserHeaders()
-    BrowserAndGoogleHome, // the same and a Referer of the Google home page
-};
+// The decoding a definition names; UTF-8 for any other name.
+Decoding decodingNamed(const QString& name);
 
 // How an answer is read.
 enum class Figure {
@@ -47,13 +43,9 @@ struct SiteSlot {
     int slot = 0;
     // The service's name in the definitions (services/definitions.h).
     const char* name = "";
+    // The built-in host of the service.
     hosts::Role service = hosts::Role::Baidu;
-    // Path and query; "{site}" stands for the site as typed, "{host}" for the
-    // service's host name.
-    const char* request = "";
-    Headers headers = Headers::None;
     Detail detail = Detail::Request;
-    Decoding decoding = Decoding::Utf8;
     Figure figure = Figure::Count;
     // The rank bar the answer fills, 1 to 4 as in "Pb1" to "Pb4"; 0 for none.
     int rankBar = 0;

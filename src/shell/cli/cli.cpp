@@ -1,25 +1,33 @@
 #include "cli/cli.h"
 
+#include "analysis/pageanalysis.h"
 #include "app/ini.h"
 #include "app/paths.h"
 #include "app/wait.h"
 #include "cli/table.h"
 #include "keyword/rankquery.h"
+#include "lookup/lookup.h"
 #include "net/transferslot.h"
+#include "services/definitions.h"
 #include "services/pacing.h"
 #include "services/requests.h"
+#include "site/check.h"
 #include "site/engines.h"
 #include "site/historyexport.h"
 #include "site/sitequery.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTextStream>
 
 #include <algorithm>
+#include <optional>
 
 namespace cli {
 
@@ -37,8 +45,13 @@ struct Options {
     bool formatGiven = false;
 };
 
-const QStringList Commands{QStringLiteral("site"), QStringLiteral("export"),
-                           QStringLiteral("rank")};
+const QStringList Commands{QStringLiteral("site"), QStringLiteral("export"), QStringLiteral("rank"),
+                           QStringLiteral("engines")};
+
+// What engines check reads the pages for when no option names it.
+const QString CheckSite = QStringLiteral("www.example.cn");
+const QString CheckKeyword = QStringLiteral("网站优化");
+const QString CheckNumber = QStringLiteral("13800138000");
 
 // Engine names of --engines, in the keyword tab's order.
 const QStringList EngineNames{QStringLiteral("baidu"), QStringLiteral("google"),
@@ -97,8 +110,16 @@ QString usageDescription() {
         "  rank ADDRESS KEYWORD  查询关键词在各搜索引擎的排名\n"
         "                        [--engines baidu,google,...] [--pages 1-5] [--per-page 10]\n"
         "                        (未给出的选项取该网站在窗口中保存的设置)\n"
+        "  engines dump          输出内置的搜索引擎定义 (engines.json)\n"
+        "  engines check DIR     用当前的定义 (内置定义加 config.ini 旁的 engines.json)\n"
+        "                        读取 DIR 中保存的应答页面, 每个服务一个文件, 名为\n"
+        "                        <服务名>.html (如 baidu-site.html、rank-baidu.html),\n"
+        "                        逐个输出读到的数字或排名, 或读不出的原因\n"
+        "                        [--site 网址] [--keyword 关键词] [--number 手机号]\n"
+        "                        (默认 www.example.cn、网站优化、13800138000)\n"
         "\n"
-        "退出码: 0 全部请求都有应答, 2 有请求失败、被拦截 (blocked) 或暂停 (paused),\n"
+        "退出码: 0 全部请求都有应答, 2 有请求失败、被拦截 (blocked) 或暂停 (paused)\n"
+        "        (engines check: 有页面读不出),\n"
         "        1 参数错误, 3 无法写入 config.ini");
 }
 
@@ -120,7 +141,20 @@ void addOptions(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(QStringLiteral("per-page"),
                                         QStringLiteral("rank: 每页读取条数 (最多 100)"),
                                         QStringLiteral("n")));
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("site、export 或 rank"),
+    parser.addOption(QCommandLineOption(QStringLiteral("site"),
+                                        QStringLiteral("engines check: 在关键词排名和百度首页"
+                                                       "页面中查找的网址 (默认 www.example.cn)"),
+                                        QStringLiteral("address")));
+    parser.addOption(
+        QCommandLineOption(QStringLiteral("keyword"),
+                           QStringLiteral("engines check: 页面所查的关键词 (默认 网站优化)"),
+                           QStringLiteral("keyword")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("number"),
+        QStringLiteral("engines check: 手机号码归属地页面所查的号码 (默认 13800138000)"),
+        QStringLiteral("number")));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("site、export、rank 或 engines"),
                                  QStringLiteral("command [参数...]"));
 }
 
@@ -412,6 +446,82 @@ int runRank(const Options& o, const QCommandLineParser& parser, QTextStream& out
     return query.allAnswered() ? ExitOk : ExitSomeFailed;
 }
 
+// What service's definition reads on a saved page: each tool checks its own
+// services with the code its engine reads answers with.
+std::optional<services::PageCheck> checkService(const services::Definitions& definitions,
+                                                const QString& service, const QByteArray& body,
+                                                const QString& siteAddress, const QString& keyword,
+                                                const QString& number) {
+    if (auto c = site::checkPage(definitions, service, body, site::normalizeAddress(siteAddress)))
+        return c;
+    if (auto c = keyword::checkPage(definitions, service, body, siteAddress, keyword)) return c;
+    if (auto c = analysis::checkPage(definitions, service, body, siteAddress, keyword)) return c;
+    return lookup::checkPage(definitions, service, body, number);
+}
+
+int runEngines(const Options& o, const QCommandLineParser& parser, QTextStream& out,
+               QTextStream& err) {
+    const QString what = o.positional.value(0);
+    if (what == QLatin1String("dump") && o.positional.size() == 1) {
+        // The file exactly as it is built in: a starting point for a user's own.
+        out << QString::fromUtf8(services::Definitions::builtInText());
+        out.flush();
+        return ExitOk;
+    }
+    if (what != QLatin1String("check") || o.positional.size() != 2)
+        return usageError(parser, err, QStringLiteral("engines 需要 dump 或 check 目录"));
+    const QDir dir(o.positional[1]);
+    if (!dir.exists())
+        return usageError(parser, err, QStringLiteral("没有这个目录: ") + o.positional[1]);
+    auto option = [&](const char* name, const QString& fallback) {
+        const QString v = parser.value(QLatin1String(name)).trimmed();
+        return v.isEmpty() ? fallback : v;
+    };
+    const QString siteAddress = option("site", CheckSite);
+    const QString keyword = option("keyword", CheckKeyword);
+    const QString number = option("number", CheckNumber);
+
+    // The definitions the program would use now; what is broken in the
+    // user's file is told on standard error.
+    const auto definitions = services::Definitions::current();
+    Table t{{QStringLiteral("服务"), QStringLiteral("结果"), QStringLiteral("读到的内容")}, {}};
+    bool failed = false;
+    int pages = 0;
+    for (const QString& service : definitions->names()) {
+        QFile file(dir.filePath(service + QStringLiteral(".html")));
+        if (!file.exists()) {
+            t.rows.append({service, QStringLiteral("-"), QStringLiteral("没有页面文件，未检查")});
+            continue;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            t.rows.append({service, QStringLiteral("失败"),
+                           QStringLiteral("无法读取页面文件：") + file.errorString()});
+            failed = true;
+            continue;
+        }
+        ++pages;
+        const auto c =
+            checkService(*definitions, service, file.readAll(), siteAddress, keyword, number);
+        if (!c) {
+            t.rows.append({service, QStringLiteral("-"), QStringLiteral("没有读取规则")});
+            continue;
+        }
+        failed = failed || !c->ok;
+        t.rows.append({service, c->ok ? QStringLiteral("正常") : QStringLiteral("失败"), c->text});
+    }
+    out << QStringLiteral("关键词排名和百度首页按网址 %1、关键词 %2 检查，手机号码归属地按 %3\n\n")
+               .arg(siteAddress, keyword, number)
+        << alignedText(t);
+    out.flush();
+    if (pages == 0) {
+        err << QCoreApplication::applicationName()
+            << QStringLiteral(": 目录中没有任何服务的页面 (<服务名>.html)\n");
+        err.flush();
+        return ExitSomeFailed;
+    }
+    return failed ? ExitSomeFailed : ExitOk;
+}
+
 } // namespace
 
 QStringList withoutWindowOptions(const QStringList& arguments) {
@@ -437,6 +547,16 @@ bool wantsCommandLine(const QStringList& arguments) {
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QCommandLineParser parser;
     addOptions(parser);
+    // What is broken in the user's engines.json goes to standard error, each
+    // problem on a line, when a command first reads the definitions.
+    services::setProblemReporter([&err](const QList<services::Problem>& problems) {
+        for (const services::Problem& p : problems)
+            err << QCoreApplication::applicationName() << ": " << p.toString() << '\n';
+        err << QCoreApplication::applicationName()
+            << QStringLiteral(": 搜索引擎定义中出错的部分沿用内置定义\n");
+        err.flush();
+    });
+    const auto unset = qScopeGuard([] { services::setProblemReporter({}); });
     if (!parser.parse(withoutWindowOptions(arguments)))
         return usageError(parser, err, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -476,6 +596,12 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
                 return usageError(parser, err,
                                   QStringLiteral("--") + QLatin1String(option) +
                                       QStringLiteral(" 只用于 rank"));
+    if (o.command == QLatin1String("engines")) return runEngines(o, parser, out, err);
+    for (const char* option : {"site", "keyword", "number"})
+        if (parser.isSet(QLatin1String(option)))
+            return usageError(parser, err,
+                              QStringLiteral("--") + QLatin1String(option) +
+                                  QStringLiteral(" 只用于 engines check"));
     if (o.command == QLatin1String("site") || o.command == QLatin1String("export")) {
         if (o.positional.size() != 1 || site::normalizeAddress(o.positional[0]).isEmpty())
             return usageError(parser, err, o.command + QStringLiteral(" 需要一个网址"));

@@ -3,6 +3,7 @@
 #include "analysis/analysispanel.h"
 #include "app/addresses.h"
 #include "app/browser.h"
+#include "app/dialogs.h"
 #include "app/paths.h"
 #include "convert/toolspanel.h"
 #include "friendlinks/friendlinkspanel.h"
@@ -10,6 +11,7 @@
 #include "lookup/lookuppanel.h"
 #include "net/hosts.h"
 #include "net/transferslot.h"
+#include "services/definitions.h"
 #include "site/sitepanel.h"
 #include "text/spaces.h"
 #include "ui/balloontip.h"
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -75,9 +78,30 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         m_runtimeWindow->raise();
         m_runtimeWindow->activateWindow();
     });
+
+    // What is broken in the user's engines.json is told once, when the first
+    // query reads the definitions: a box over this window, shown once the
+    // query has started (and whichever thread loaded them).
+    services::setProblemReporter(
+        [window = QPointer<MainWindow>(this)](const QList<services::Problem>& problems) {
+            const QString text = services::problemsText(problems);
+            QMetaObject::invokeMethod(
+                qApp,
+                [window, text] {
+                    if (!window) return;
+                    dialogs::Message m;
+                    m.text = text;
+                    m.icon = dialogs::Icon::Warning;
+                    m.parent = window;
+                    dialogs::show(m);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    services::setProblemReporter({});
+}
 
 void MainWindow::buildUi() {
     auto* central = new QWidget(this);

@@ -1,6 +1,8 @@
 #include "analysis/pageanalysis.h"
 
 #include "net/hosts.h"
+#include "net/transferslot.h"
+#include "services/requests.h"
 #include "text/patternscan.h"
 #include "text/search.h"
 #include "text/spaces.h"
@@ -111,20 +113,31 @@ QString checkMeta(const QString& page) {
     return out;
 }
 
-std::optional<QString> whoisPath(const QString& address) {
+namespace {
+
+// The name and suffix of the whois request: "www." dropped, the name and the
+// suffix (two parts, or the second and third joined).
+std::optional<std::pair<QString, QString>> whoisParts(const QString& address) {
     QString domain = text::trimSpaces(address);
     domain.remove(QStringLiteral("www."), Qt::CaseSensitive);
     const QStringList parts = domain.split(u'.');
     if (parts.size() < 2) return std::nullopt;
-    const QString suffix = parts.size() == 2 ? parts[1] : parts[1] + parts[2];
-    return QStringLiteral("/cgi-bin/Whois.cgi?domain=") + parts[0] + u'&' + suffix +
-           QStringLiteral("=yes&refer=");
+    return std::pair{parts[0], parts.size() == 2 ? parts[1] : parts[1] + parts[2]};
+}
+
+} // namespace
+
+std::optional<QString> whoisUrl(const services::Definitions& definitions, const QString& address) {
+    const auto parts = whoisParts(address);
+    const services::Definition* d = definitions.find(QStringLiteral("whois"));
+    if (!parts || !d) return std::nullopt;
+    return services::requestUrl(
+        *d, QStringLiteral("request"),
+        {{QStringLiteral("name"), parts->first}, {QStringLiteral("suffix"), parts->second}});
 }
 
 std::optional<QString> whoisUrl(const QString& address) {
-    const auto path = whoisPath(address);
-    if (!path) return std::nullopt;
-    return hosts::base(hosts::Role::Whois) + *path;
+    return whoisUrl(*services::Definitions::builtIn(), address);
 }
 
 WhoisResult whoisReport(const QString& page) {
@@ -157,8 +170,17 @@ WhoisResult whoisReport(const QString& page) {
     return {WhoisResult::Kind::Record, block(record) + CrLf + CrLf + Finished};
 }
 
+QString frontPageUrl(const services::Definitions& definitions, const QString& keyword) {
+    const services::Definition* d = definitions.find(QStringLiteral("baidu-frontpage"));
+    if (!d) return {};
+    const bool utf8 = d->text(QStringLiteral("keywordEncoding")) == QLatin1String("utf8");
+    return services::requestUrl(
+        *d, QStringLiteral("request"),
+        {{QStringLiteral("keyword"), utf8 ? urlEncodeUtf8(keyword) : urlEncodeGbk(keyword)}});
+}
+
 QString frontPageUrl(const QString& keyword) {
-    return hosts::base(hosts::Role::Baidu) + QStringLiteral("/s?wd=") + urlEncodeGbk(keyword);
+    return frontPageUrl(*services::Definitions::builtIn(), keyword);
 }
 
 QString frontPageReport(const QString& pageText, const QString& site, const QString& keyword) {
@@ -167,6 +189,32 @@ QString frontPageReport(const QString& pageText, const QString& site, const QStr
                  (found ? QStringLiteral(" 在百度的收录结果首页出现 ")
                         : QStringLiteral(" 在百度的收录结果首页没有出现 ")) +
                  site + (found ? QStringLiteral(" ^_^") : QStringLiteral(" :(")));
+}
+
+std::optional<services::PageCheck> checkPage(const services::Definitions& definitions,
+                                             const QString& service, const QByteArray& body,
+                                             const QString& site, const QString& keyword) {
+    const bool whois = service == QLatin1String("whois");
+    if (!whois && service != QLatin1String("baidu-frontpage")) return std::nullopt;
+    const services::Definition* d = definitions.find(service);
+    if (!d) return std::nullopt;
+    // The page is read as the query reads its answers.
+    const QString page = net::pageText(body, true);
+    services::PageCheck c;
+    if (services::savedPageBlocked(*d, page)) {
+        c.text = QStringLiteral("被拦截：页面是验证页");
+        return c;
+    }
+    if (whois) {
+        const WhoisResult r = whoisReport(page);
+        c.ok = r.kind != WhoisResult::Kind::Unknown;
+        c.text = c.ok ? r.text.section(QStringLiteral("\r\n"), 0, 0).trimmed()
+                      : QStringLiteral("页面格式不同，读不出 whois 信息");
+        return c;
+    }
+    c.ok = true;
+    c.text = frontPageReport(page, site, keyword).section(QStringLiteral("\r\n"), 0, 0);
+    return c;
 }
 
 } // namespace analysis

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "services/definitions.h"
+
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -30,11 +33,11 @@ std::optional<QString> keywordDensity(const QString& pageText, const QString& ke
 // CR LF, CR LF.
 QString checkMeta(const QString& pageText);
 
-// Path and query of the whois request for an address: "www." dropped, the
-// name and suffix (two parts, or the second and third joined) as the query.
-// None for an address without a dot.
-std::optional<QString> whoisPath(const QString& address);
-// Whole URL on the whois service.
+// The whole URL of the whois request for an address, as the definitions make
+// it: "www." dropped, "{name}" and "{suffix}" of the "whois" request the name
+// and suffix (two parts, or the second and third joined); without them, as the
+// built-in file does. None for an address without a dot.
+std::optional<QString> whoisUrl(const services::Definitions& definitions, const QString& address);
 std::optional<QString> whoisUrl(const QString& address);
 
 // What a whois reply yields.
@@ -49,9 +52,17 @@ struct WhoisResult {
 };
 WhoisResult whoisReport(const QString& pageText);
 
-// The Baidu web search for a keyword (GBK-encoded, as typed).
+// The Baidu web search for a keyword (encoded as the "baidu-frontpage"
+// definition says, GBK in the built-in file).
+QString frontPageUrl(const services::Definitions& definitions, const QString& keyword);
 QString frontPageUrl(const QString& keyword);
 // The front-page block: whether site appears in the result page, naming keyword.
 QString frontPageReport(const QString& pageText, const QString& site, const QString& keyword);
+
+// What the whois or front-page definition reads on body, a saved answer
+// page; nothing for another service.
+std::optional<services::PageCheck> checkPage(const services::Definitions& definitions,
+                                             const QString& service, const QByteArray& body,
+                                             const QString& site, const QString& keyword);
 
 } // namespace analysis

@@ -70,16 +70,18 @@ void PageAnalysisQuery::start(const QString& address) {
     m_reader.reset();
     if (!m_slots) return;
     const QString trimmed = text::trimSpaces(address);
+    // The services' definitions, once a query.
+    const auto definitions = services::Definitions::current();
     if (net::TransferSlot* slot = m_slots->at(PageSlot)) slot->issue(trimmed);
 
     if (m_choices.frontPage && hasKeyword(m_choices.frontPageKeyword)) {
         m_frontPageSite = trimmed;
         if (net::TransferSlot* slot = m_slots->at(FrontPageSlot))
-            slot->issue(frontPageUrl(m_choices.frontPageKeyword));
+            slot->issue(frontPageUrl(*definitions, m_choices.frontPageKeyword));
     }
 
     if (m_choices.whois) {
-        const auto url = whoisUrl(trimmed);
+        const auto url = whoisUrl(*definitions, trimmed);
         net::TransferSlot* slot = m_slots->at(WhoisSlot);
         if (url && slot) slot->issue(*url);
     }

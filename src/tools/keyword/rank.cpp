@@ -2,15 +2,15 @@
 
 #include "net/hosts.h"
 #include "net/transferslot.h"
+#include "services/definitions.h"
 #include "text/pattern.h"
 #include "text/search.h"
 
-#include <initializer_list>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace keyword {
-
-using hosts::Role;
 
 const QString NotFoundText = QStringLiteral("未查询到结果。");
 const QString ConnectFailedText = QStringLiteral("查询失败：无法连接");
@@ -19,13 +19,17 @@ QString pendingText(int page) {
     return QStringLiteral("正在查询第 ") + QString::number(page) + QStringLiteral(" 页");
 }
 
-EngineState startState(int k, const Validation& inputs) {
+EngineState startState(const EngineRules& rules, int k, const Validation& inputs) {
     EngineState s;
     s.firstPage = qint16(inputs.firstPage);
     s.currentPage = qint16(inputs.firstPage);
     s.lastPage = qint16(inputs.lastPage);
-    s.perPage = qint16(perPageOf(k, inputs.perPage));
+    s.perPage = qint16(perPageOf(rules, k, inputs.perPage));
     return s;
+}
+
+EngineState startState(int k, const Validation& inputs) {
+    return startState(EngineRules::builtIn(), k, inputs);
 }
 
 QString answerText(const QByteArray& body) {
@@ -152,9 +156,8 @@ qsizetype indexOf(const QString& t, const QString& text, qsizetype from = 0) {
     return Needle(text).find(t, from);
 }
 
-// Every occurrence of text removed, left to right.
-void removeAll(QString& t, const QString& text) {
-    const Needle n(text);
+// Every occurrence of a needle removed, left to right.
+void removeAll(QString& t, const Needle& n) {
     if (n.size() == 0) return;
     qsizetype at = n.find(t, 0);
     if (at < 0) return;
@@ -176,7 +179,7 @@ void cutBetween(QString& t, qsizetype a, qsizetype b) {
 }
 
 // The position of the first of marks (tried in order) found at or after from.
-qsizetype firstOf(const QString& t, std::initializer_list<QString> marks, qsizetype from) {
+qsizetype firstOf(const QString& t, const QStringList& marks, qsizetype from) {
     for (const QString& m : marks) {
         const qsizetype at = indexOf(t, m, from);
         if (at >= 0) return at;
@@ -186,8 +189,8 @@ qsizetype firstOf(const QString& t, std::initializer_list<QString> marks, qsizet
 
 // The result area between a start and an end mark; a page without the start
 // mark is read whole, one without the end mark to its end.
-void cutArea(QString& t, std::initializer_list<QString> startMarks,
-             std::initializer_list<QString> endMarks, bool endAfterStart) {
+void cutArea(QString& t, const QStringList& startMarks, const QStringList& endMarks,
+             bool endAfterStart) {
     const qsizetype s = firstOf(t, startMarks, 0);
     if (s < 0) return;
     const qsizetype e = firstOf(t, endMarks, endAfterStart ? s : 0);
@@ -200,16 +203,7 @@ void cutArea(QString& t, std::initializer_list<QString> startMarks,
 // Removes every occurrence of the len characters of t at from.
 void removeBlock(QString& t, qsizetype from, qsizetype len) {
     if (len < 0) fail(EndBeforeStart);
-    removeAll(t, t.mid(from, len));
-}
-
-void removeHostLinks(QString& t, std::initializer_list<Role> roles) {
-    for (Role r : roles)
-        removeAll(t, hosts::base(r));
-}
-
-QString linkTo(Role role) {
-    return QStringLiteral("href=") + hosts::base(role);
+    removeAll(t, Needle(t.mid(from, len)));
 }
 
 using Mark = Needle;
@@ -222,8 +216,6 @@ int count(const Mark& m, const QString& text) {
 }
 
 void prepareBaidu(QString& t) {
-    removeHostLinks(t,
-                    {Role::BaiduCache, Role::BaiduTop, Role::BaiduPromotion, Role::BaiduUtility});
     // The result list starts below the sponsor sign-up line.
     const qsizetype s = indexOf(t, QStringLiteral("来百度推广"));
     if (s >= 0) {
@@ -243,7 +235,6 @@ void prepareBaidu(QString& t) {
 }
 
 void prepareGoogle(QString& t) {
-    removeHostLinks(t, {Role::GoogleCnNews, Role::GoogleCnMain, Role::GoogleCnMaps});
     // Cached copies on numeric hosts: "http://" and the digits after it go.
     static const Needle http(QStringLiteral("http://"));
     QString out;
@@ -274,72 +265,95 @@ void prepareGoogle(QString& t) {
     }
 }
 
-void prepare(int k, QString& t) {
-    switch (k) {
-    case Baidu:
-        prepareBaidu(t);
-        break;
-    case Google:
-        prepareGoogle(t);
-        break;
-    case Yahoo:
-        cutArea(t, {QStringLiteral("找到相关网页")},
-                {QStringLiteral("start:page"), QStringLiteral("<div id=page>"),
-                 QStringLiteral("end:yst web")},
-                true);
-        break;
-    case Sogou:
-        cutArea(t,
-                {QStringLiteral("<!-- 左侧  -->"),
-                 QStringLiteral("<table border=0 cellpadding=0 cellspacing=0 id=1>")},
-                {QStringLiteral("<!-- xxx -->"), QStringLiteral("<!-- 底部 -->")}, true);
-        break;
-    case Soso:
-        cutArea(t, {QStringLiteral("更新时间"), QStringLiteral("站点来源")},
-                {QStringLiteral("<div id=page>"), QStringLiteral("<div class=pg>"),
-                 QStringLiteral("<!--right side-->")},
-                false);
-        break;
-    case Youdao:
-        cutArea(t, {QStringLiteral("在此展示"), QStringLiteral("条结果")},
-                {QStringLiteral("<div id=pagination>")}, true);
-        break;
-    case Bing:
-        cutArea(t,
-                {QStringLiteral("<div id=results>"), QStringLiteral("条结果，共"),
-                 QStringLiteral("class=sb_results id=wg0")},
-                {QStringLiteral("<div class=sb_pag>"), QStringLiteral("分页")}, false);
-        break;
-    default:
-        break;
+} // namespace
+
+// How engine k's pages are read, from its definition: what is removed, the
+// clean-up step of its own, the result area, how the results before the
+// site are counted and the marks they are counted by.
+struct PageReading {
+    enum class Cleanup { None, Baidu, Google };
+    enum class Counting { Marks, Baidu, Google };
+
+    std::vector<Needle> removals;
+    Cleanup cleanup = Cleanup::None;
+    QStringList areaStart, areaEnd;
+    bool endAfterStart = false;
+    Counting counting = Counting::Marks;
+    std::vector<Mark> marks;                        // each match counts
+    QStringList presentMarks;                       // counts once when it occurs at all
+    Mark linkMark{QString(), Needle::Mark};         // a link on the page
+    Mark paidMark{QString(), Needle::Mark};         // Baidu: its paid-listing click path
+    Mark promoMark{QString(), Needle::Mark};        // Baidu: a sponsored result
+    Mark encyclopediaMark{QString(), Needle::Mark}; // Baidu: its encyclopedia
+};
+
+std::unique_ptr<PageReading> makeReading(const services::Definition& d) {
+    auto r = std::make_unique<PageReading>();
+    for (const QString& t : d.list(QStringLiteral("removals")))
+        r->removals.emplace_back(t);
+    const QString cleanup = d.text(QStringLiteral("cleanup"));
+    r->cleanup = cleanup == QLatin1String("baidu")    ? PageReading::Cleanup::Baidu
+                 : cleanup == QLatin1String("google") ? PageReading::Cleanup::Google
+                                                      : PageReading::Cleanup::None;
+    r->areaStart = d.list(QStringLiteral("areaStart"));
+    r->areaEnd = d.list(QStringLiteral("areaEnd"));
+    r->endAfterStart = d.fields.value(QStringLiteral("areaEndAfterStart")).toBool();
+    const QString counting = d.text(QStringLiteral("counting"));
+    r->counting = counting == QLatin1String("baidu")    ? PageReading::Counting::Baidu
+                  : counting == QLatin1String("google") ? PageReading::Counting::Google
+                                                        : PageReading::Counting::Marks;
+    for (const QString& m : d.list(QStringLiteral("marks")))
+        r->marks.push_back(mark(m));
+    r->presentMarks = d.list(QStringLiteral("presentMarks"));
+    r->linkMark = mark(d.text(QStringLiteral("linkMark")));
+    r->paidMark = mark(d.text(QStringLiteral("paidMark")));
+    r->promoMark = mark(d.text(QStringLiteral("promoMark")));
+    r->encyclopediaMark = mark(d.text(QStringLiteral("encyclopediaMark")));
+    return r;
+}
+
+EngineRules::EngineRules(const services::Definitions& definitions) : m_definitions(definitions) {
+    for (int k = 1; k <= EngineCount; ++k) {
+        const size_t i = size_t(k - 1);
+        PageRequests& r = m_requests[i];
+        r.service = engine(k).service;
+        const services::Definition& d = definition(k);
+        r.encoding = d.text(QStringLiteral("keywordEncoding")) == QLatin1String("utf8")
+                         ? Encoding::Utf8
+                         : Encoding::Gbk;
+        r.fixedPerPage = d.fields.value(QStringLiteral("fixedPerPage")).toInt();
+        r.firstOffset = d.fields.value(QStringLiteral("firstOffset")).toInt();
+        m_readings[i] = makeReading(d);
     }
 }
 
-struct Marks {
-    QList<Mark> counted; // each match counts
-    QStringList present; // counts once when it occurs at all
-};
+EngineRules::~EngineRules() = default;
 
-const Marks& marksOf(int k) {
-    static const std::array<Marks, EngineCount> table = [] {
-        std::array<Marks, EngineCount> m;
-        auto pat = [](const QString& s) { return mark(s); };
-        m[Yahoo - 1].counted = {pat(QStringLiteral("快照")),
-                                pat(linkTo(Role::YahooCnAnswers) + QStringLiteral("/question"))};
-        m[Sogou - 1].counted = {
-            pat(QStringLiteral("网页预览")),      pat(hosts::host(Role::SogouTv)),
-            pat(hosts::host(Role::SogouMusic)),   pat(hosts::host(Role::SogouVideo)),
-            pat(hosts::host(Role::SogouPicture)), pat(hosts::host(Role::SohuNews))};
-        m[Soso - 1].counted = {pat(QStringLiteral("预览")), pat(linkTo(Role::SosoCache)),
-                               pat(linkTo(Role::SosoNews))};
-        m[Youdao - 1].counted = {pat(QStringLiteral("快照"))};
-        m[Youdao - 1].present = {hosts::host(Role::YoudaoShopping), hosts::host(Role::YoudaoImage),
-                                 hosts::host(Role::YoudaoVideo), hosts::host(Role::YoudaoMusic),
-                                 hosts::host(Role::YoudaoNews)};
-        m[Bing - 1].counted = {pat(QStringLiteral("缓存页"))};
-        return m;
-    }();
-    return table[size_t(qBound(1, k, EngineCount) - 1)];
+namespace {
+
+void prepare(const PageReading& r, QString& t) {
+    for (const Needle& n : r.removals)
+        removeAll(t, n);
+    switch (r.cleanup) {
+    case PageReading::Cleanup::Baidu:
+        prepareBaidu(t);
+        break;
+    case PageReading::Cleanup::Google:
+        prepareGoogle(t);
+        break;
+    case PageReading::Cleanup::None:
+        break;
+    }
+    if (!r.areaStart.isEmpty()) cutArea(t, r.areaStart, r.areaEnd, r.endAfterStart);
+}
+
+int pageMarks(const PageReading& r, const QString& text) {
+    int n = 0;
+    for (const Mark& p : r.marks)
+        n += count(p, text);
+    for (const QString& host : r.presentMarks)
+        if (indexOf(text, host) >= 0) ++n;
+    return n;
 }
 
 QString rankText(qint64 rank, int page) {
@@ -349,14 +363,18 @@ QString rankText(qint64 rank, int page) {
 
 } // namespace
 
-bool prepareText(int k, QString& text, QString* error) {
+bool prepareText(const EngineRules& rules, int k, QString& text, QString* error) {
     try {
-        prepare(k, text);
+        prepare(rules.reading(k), text);
         return true;
     } catch (const ReadFailure& f) {
         if (error) *error = f.description;
         return false;
     }
+}
+
+bool prepareText(int k, QString& text, QString* error) {
+    return prepareText(EngineRules::builtIn(), k, text, error);
 }
 
 qsizetype firstSiteMatch(const QString& text, const QString& siteKey, bool* valid) {
@@ -366,44 +384,50 @@ qsizetype firstSiteMatch(const QString& text, const QString& siteKey, bool* vali
     return at < 0 ? 0 : at;
 }
 
+int pageMarks(const EngineRules& rules, int k, const QString& text) {
+    return pageMarks(rules.reading(k), text);
+}
+
 int pageMarks(int k, const QString& text) {
-    const Marks& m = marksOf(k);
-    int n = 0;
-    for (const Mark& p : m.counted)
-        n += count(p, text);
-    for (const QString& host : m.present)
-        if (indexOf(text, host) >= 0) ++n;
-    return n;
+    return pageMarks(EngineRules::builtIn(), k, text);
 }
 
 BaiduCounts baiduSponsored(const QString& text) {
-    static const Mark paid = mark(linkTo(Role::Baidu) + QStringLiteral("/baidu.php"));
-    static const Mark promo = mark(QStringLiteral(">推广<"));
-    return {count(paid, text), count(promo, text)};
+    const PageReading& r = EngineRules::builtIn().reading(Baidu);
+    return {count(r.paidMark, text), count(r.promoMark, text)};
 }
 
 int baiduEncyclopediaLinks(const QString& text) {
-    static const Mark baike = mark(linkTo(Role::BaiduBaike));
-    return count(baike, text);
+    return count(EngineRules::builtIn().reading(Baidu).encyclopediaMark, text);
 }
 
 int linkCount(const QString& text) {
-    static const Mark link = mark(QStringLiteral("href=http://"));
-    return count(link, text);
+    return count(EngineRules::builtIn().reading(Baidu).linkMark, text);
+}
+
+Step readAnswer(const EngineRules& rules, int k, EngineState& state, const QByteArray& body,
+                const QString& keyword, const QString& siteKey) {
+    return readPage(rules, k, state, answerText(body), keyword, siteKey);
 }
 
 Step readAnswer(int k, EngineState& state, const QByteArray& body, const QString& keyword,
                 const QString& siteKey) {
-    return readPage(k, state, answerText(body), keyword, siteKey);
+    return readAnswer(EngineRules::builtIn(), k, state, body, keyword, siteKey);
 }
 
-Step readPage(int k, EngineState& s, const QString& text, const QString& keyword,
+Step readPage(int k, EngineState& state, const QString& text, const QString& keyword,
               const QString& siteKey) {
+    return readPage(EngineRules::builtIn(), k, state, text, keyword, siteKey);
+}
+
+Step readPage(const EngineRules& rules, int k, EngineState& s, const QString& text,
+              const QString& keyword, const QString& siteKey) {
+    const PageReading& r = rules.reading(k);
     Step step;
     try {
         s.pageText = text;
         QString& t = s.pageText;
-        prepare(k, t);
+        prepare(r, t);
 
         bool valid = true;
         const qsizetype p0 = firstSiteMatch(t, siteKey, &valid);
@@ -420,16 +444,16 @@ Step readPage(int k, EngineState& s, const QString& text, const QString& keyword
         const int n = s.perPage;
         const qint64 before = qint64(f - 1) * n;
         const int p = s.currentPage;
-        if (k == Baidu) {
-            const BaiduCounts c = baiduSponsored(t);
+        if (r.counting == PageReading::Counting::Baidu) {
+            const BaiduCounts c{count(r.paidMark, t), count(r.promoMark, t)};
             s.sponsoredTotal =
                 to16(qint64(s.sponsoredTotal) + (c.paidLinks - c.promoMarks) / 2 + c.promoMarks);
             s.sponsoredLinks = to16(qint64(c.paidLinks) + c.promoMarks);
             if (found) {
-                const int b = baiduEncyclopediaLinks(t);
+                const int b = count(r.encyclopediaMark, t);
                 const int extraBaike = b < 2 ? 0 : b - 1;
-                s.naturalCount =
-                    to32(qint64(s.naturalCount) + linkCount(t) + 1 - s.sponsoredLinks - extraBaike);
+                s.naturalCount = to32(qint64(s.naturalCount) + count(r.linkMark, t) + 1 -
+                                      s.sponsoredLinks - extraBaike);
                 s.naturalCount = to32(s.naturalCount + before);
                 step.status = QStringLiteral("排名：") +
                               QString::number(qint64(s.sponsoredTotal) + s.naturalCount) +
@@ -437,14 +461,14 @@ Step readPage(int k, EngineState& s, const QString& text, const QString& keyword
                               QStringLiteral("，自然：") + QString::number(s.naturalCount) +
                               QStringLiteral("，第 ") + QString::number(p) + QStringLiteral(" 页");
             }
-        } else if (k == Google) {
+        } else if (r.counting == PageReading::Counting::Google) {
             if (found) {
-                s.naturalCount = to32(qint64(s.naturalCount) + linkCount(t) + 1);
+                s.naturalCount = to32(qint64(s.naturalCount) + count(r.linkMark, t) + 1);
                 s.naturalCount = to32(s.naturalCount + before);
                 step.status = rankText(s.naturalCount, p);
             }
         } else {
-            s.pageCount = to16(pageMarks(k, t));
+            s.pageCount = to16(pageMarks(r, t));
             s.naturalCount = to32(qint64(s.naturalCount) + s.pageCount);
             if (found) {
                 s.naturalCount = to32(qint64(s.naturalCount) + 1);
@@ -455,11 +479,12 @@ Step readPage(int k, EngineState& s, const QString& text, const QString& keyword
 
         if (found) {
             step.kind = Step::Kind::Found;
-            step.link = resultLink(k, keyword, p, n);
+            step.link = resultLink(rules, k, keyword, p, n);
             return step;
         }
         // A page without the site is taken as a full page of organic results.
-        if (k == Baidu || k == Google) s.naturalCount = to32(qint64(s.naturalCount) + n);
+        if (r.counting != PageReading::Counting::Marks)
+            s.naturalCount = to32(qint64(s.naturalCount) + n);
         const int next = p + 1;
         if (next > s.lastPage) {
             step.kind = Step::Kind::NotFound;
@@ -469,7 +494,7 @@ Step readPage(int k, EngineState& s, const QString& text, const QString& keyword
         s.currentPage = qint16(next);
         step.kind = Step::Kind::NextPage;
         step.status = pendingText(next);
-        step.request = nextPageRequest(k, keyword, next, n);
+        step.request = nextPageRequest(rules, k, keyword, next, n);
         return step;
     } catch (const ReadFailure& failure) {
         s.pageText.clear();
@@ -478,6 +503,35 @@ Step readPage(int k, EngineState& s, const QString& text, const QString& keyword
         step.status = failure.description;
         return step;
     }
+}
+
+std::optional<services::PageCheck> checkPage(const services::Definitions& definitions,
+                                             const QString& service, const QByteArray& body,
+                                             const QString& site, const QString& keyword) {
+    int k = 0;
+    for (int e = 1; e <= EngineCount; ++e)
+        if (engine(e).service == service) k = e;
+    const services::Definition* d = definitions.find(service);
+    if (k == 0 || !d) return std::nullopt;
+    const EngineRules& rules = EngineRules::of(definitions);
+    const QString text = answerText(body);
+    services::PageCheck c;
+    if (services::savedPageBlocked(*d, text)) {
+        c.text = QStringLiteral("被拦截：页面是验证页");
+        return c;
+    }
+    // The page is read as the first page of a query of one page.
+    Validation one;
+    one.ok = true;
+    one.firstPage = one.lastPage = 1;
+    one.perPage = 10;
+    EngineState state = startState(rules, k, one);
+    const QString key = siteKey(site);
+    const Step step = readPage(rules, k, state, text, keyword, key);
+    c.ok = step.kind == Step::Kind::Found;
+    c.text =
+        step.kind == Step::Kind::NotFound ? QStringLiteral("页面上没有找到 ") + key : step.status;
+    return c;
 }
 
 } // namespace keyword

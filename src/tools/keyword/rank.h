@@ -2,8 +2,11 @@
 
 #include "keyword/requests.h"
 
+#include "services/definitions.h"
+
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // Reading a result page of engine k: the page text, the engine's cut of its
 // result list, the site's place on it, the count of results before it and
@@ -24,7 +27,9 @@ struct EngineState {
     qint16 sponsoredLinks = 0; // Baidu: paid-listing marks on the current page
 };
 
-// The state of engine k when a query of validated inputs starts.
+// The state of engine k when a query of validated inputs starts. The
+// functions without rules read as the built-in definitions say.
+EngineState startState(const EngineRules& rules, int k, const Validation& inputs);
 EngineState startState(int k, const Validation& inputs);
 
 // Status texts.
@@ -39,6 +44,7 @@ QString answerText(const QByteArray& body);
 
 // Cuts engine k's result list out of text and removes what is not an organic
 // result. False, with a description, when the page cannot be cut.
+bool prepareText(const EngineRules& rules, int k, QString& text, QString* error);
 bool prepareText(int k, QString& text, QString* error);
 
 // Position (from 0) of the first match of the site key followed by "/" in
@@ -48,9 +54,10 @@ qsizetype firstSiteMatch(const QString& text, const QString& siteKey, bool* vali
 
 // The counts below take a page text as answerText gives it (lower case).
 // Result marks on a page of engines 3 to 7.
+int pageMarks(const EngineRules& rules, int k, const QString& text);
 int pageMarks(int k, const QString& text);
 
-// Baidu's counts on a page.
+// Baidu's counts on a page, by the built-in marks.
 struct BaiduCounts {
     int paidLinks = 0;  // links to its paid-listing click path
     int promoMarks = 0; // ">推广<"
@@ -76,10 +83,21 @@ struct Step {
 
 // Reads one answer of engine k for the query's keyword and site key and
 // advances its state.
+Step readAnswer(const EngineRules& rules, int k, EngineState& state, const QByteArray& body,
+                const QString& keyword, const QString& siteKey);
 Step readAnswer(int k, EngineState& state, const QByteArray& body, const QString& keyword,
                 const QString& siteKey);
 // The same from an answer's page text.
+Step readPage(const EngineRules& rules, int k, EngineState& state, const QString& text,
+              const QString& keyword, const QString& siteKey);
 Step readPage(int k, EngineState& state, const QString& text, const QString& keyword,
               const QString& siteKey);
+
+// What engine service's definition ("rank-baidu") reads on body, a saved
+// first result page for keyword: the rank of site on it, or why not; nothing
+// for another service.
+std::optional<services::PageCheck> checkPage(const services::Definitions& definitions,
+                                             const QString& service, const QByteArray& body,
+                                             const QString& site, const QString& keyword);
 
 } // namespace keyword

@@ -1,6 +1,7 @@
 #include "keyword/rankquery.h"
 
 #include "net/transferslot.h"
+#include "services/definitions.h"
 #include "services/figures.h"
 #include "services/pacing.h"
 
@@ -87,19 +88,22 @@ void RankQuery::start(const QString& address, const QString& keyword, const Engi
     setTimeoutMs(m_timeoutMs);
     m_keyword = keyword;
     m_siteKey = keyword::siteKey(address);
+    // Looked up once a query; the reading work is handed them.
+    m_definitions = services::Definitions::current();
+    const EngineRules& rules = EngineRules::of(*m_definitions);
     for (int k = 1; k <= EngineCount; ++k) {
         Outcome& o = m_outcomes[size_t(k - 1)];
         o = Outcome();
         o.chosen = engines[size_t(k - 1)];
         o.done = !o.chosen;
-        m_states[size_t(k - 1)] = startState(k, inputs);
+        m_states[size_t(k - 1)] = startState(rules, k, inputs);
     }
     for (int k = 1; k <= EngineCount; ++k) {
         if (!m_outcomes[size_t(k - 1)].chosen) continue;
         const EngineState& s = m_states[size_t(k - 1)];
         m_outcomes[size_t(k - 1)].status = pendingText(s.currentPage);
         emit engineChanged(k);
-        send(k, firstPageRequest(k, m_keyword, s.currentPage, s.perPage));
+        send(k, firstPageRequest(rules, k, m_keyword, s.currentPage, s.perPage));
     }
     // No engine chosen: done at once. (An engine that is backed off finishes
     // in send(), the last of them with finished().)
@@ -150,11 +154,11 @@ void RankQuery::onTransferFinished(const net::TransferResult& result) {
     };
     m_reader.read(
         [k, state = m_states[size_t(k - 1)], body = result.body(), keyword = m_keyword,
-         siteKey = m_siteKey, marks = rule.marks]() mutable {
+         siteKey = m_siteKey, marks = rule.marks, definitions = m_definitions]() mutable {
             const QString text = answerText(body);
             if (services::blockedPage(marks, text, {body}))
                 return Read{Step(), std::move(state), true};
-            Step step = readPage(k, state, text, keyword, siteKey);
+            Step step = readPage(EngineRules::of(*definitions), k, state, text, keyword, siteKey);
             return Read{std::move(step), std::move(state)};
         },
         [this, k](const Read& r) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <memory>
 
 namespace net {
 class SlotGroup;
@@ -82,6 +83,8 @@ private:
     void finish(int k);
 
     net::SlotGroup* m_slots;
+    // The definitions of the running query, taken when it starts.
+    std::shared_ptr<const services::Definitions> m_definitions;
     bool m_httpErrorsFail = false;
     int m_timeoutMs = 60000;
     QString m_keyword;

@@ -1,6 +1,9 @@
 #include "keyword/requests.h"
 
+#include "keyword/rank.h"
 #include "net/transferslot.h"
+#include "services/definitions.h"
+#include "services/requests.h"
 #include "text/number.h"
 #include "text/urlencode.h"
 
@@ -12,20 +15,13 @@ using hosts::Role;
 
 const std::array<EngineInfo, EngineCount>& engines() {
     static const std::array<EngineInfo, EngineCount> table{{
-        {QStringLiteral("百度"), Role::Baidu, false, Encoding::Gbk, Role::Baidu,
-         QStringLiteral("rank-baidu")},
-        {QStringLiteral("谷歌"), Role::GoogleHk, false, Encoding::Gbk, Role::GoogleCnMain,
-         QStringLiteral("rank-google")},
-        {QStringLiteral("雅虎"), Role::YahooCnSearch, true, Encoding::Gbk, Role::YahooCnSearch,
-         QStringLiteral("rank-yahoo")},
-        {QStringLiteral("搜狗"), Role::Sogou, false, Encoding::Gbk, Role::Sogou,
-         QStringLiteral("rank-sogou")},
-        {QStringLiteral("搜搜"), Role::Soso, true, Encoding::Gbk, Role::Soso,
-         QStringLiteral("rank-soso")},
-        {QStringLiteral("有道"), Role::Youdao, false, Encoding::Utf8, Role::Youdao,
-         QStringLiteral("rank-youdao")},
-        {QStringLiteral("必应"), Role::BingCn, true, Encoding::Utf8, Role::BingCn,
-         QStringLiteral("rank-bing")},
+        {QStringLiteral("百度"), Role::Baidu, QStringLiteral("rank-baidu")},
+        {QStringLiteral("谷歌"), Role::GoogleHk, QStringLiteral("rank-google")},
+        {QStringLiteral("雅虎"), Role::YahooCnSearch, QStringLiteral("rank-yahoo")},
+        {QStringLiteral("搜狗"), Role::Sogou, QStringLiteral("rank-sogou")},
+        {QStringLiteral("搜搜"), Role::Soso, QStringLiteral("rank-soso")},
+        {QStringLiteral("有道"), Role::Youdao, QStringLiteral("rank-youdao")},
+        {QStringLiteral("必应"), Role::BingCn, QStringLiteral("rank-bing")},
     }};
     return table;
 }
@@ -34,171 +30,119 @@ const EngineInfo& engine(int k) {
     return engines()[size_t(qBound(1, k, EngineCount) - 1)];
 }
 
-QString encodedKeyword(int k, const QString& keyword) {
-    return engine(k).encoding == Encoding::Utf8 ? urlEncodeUtf8(keyword) : urlEncodeGbk(keyword);
-}
-
-int perPageOf(int k, int perPage) {
-    return engine(k).tenPerPage ? 10 : perPage;
-}
-
 namespace {
 
-QString num(qint64 v) {
-    return QString::number(v);
+size_t indexOf(int k) {
+    return size_t(qBound(1, k, EngineCount) - 1);
+}
+
+const services::Definition& noDefinition() {
+    static const services::Definition none;
+    return none;
 }
 
 qint64 offset(int page, int perPage) {
     return qint64(page - 1) * perPage;
 }
 
-const QString GoogleButton = QStringLiteral("&btnG=Google+%E6%90%9C%E7%B4%A2&aq=f&oq=&num=");
-
-QString baiduPath(const QString& k, int page, int perPage) {
-    return QStringLiteral("/s?wd=") + k + QStringLiteral("&rn=") + num(perPage) +
-           QStringLiteral("&pn=") + num(offset(page, perPage));
+// The address of a template field of engine k's definition for page.
+QString pageUrl(const EngineRules& rules, int k, const QString& field, const QString& keyword,
+                int page, int perPage, qint64 pageOffset) {
+    const services::Definition& d = rules.definition(k);
+    return services::requestUrl(d, field,
+                                {{QStringLiteral("keyword"), encodedKeyword(rules, k, keyword)},
+                                 {QStringLiteral("page"), QString::number(page)},
+                                 {QStringLiteral("perPage"), QString::number(perPage)},
+                                 {QStringLiteral("offset"), QString::number(pageOffset)}});
 }
 
-QString googleLaterPath(const QString& k, int page, int perPage) {
-    return QStringLiteral("/search?hl=zh-CN&newwindow=1&q=") + k + GoogleButton + num(perPage) +
-           QStringLiteral("&start=") + num(offset(page, perPage)) + QStringLiteral("&sa=N");
-}
-
-QString yahooPath(const QString& k, qint64 x) {
-    return QStringLiteral("/s?p=") + k + QStringLiteral("&pid=hp&v=web&b=") + num(x);
-}
-
-QString sogouPath(const QString& k, int page, qint64 x) {
-    return QStringLiteral("/web?query=") + k + QStringLiteral("&page=") + num(page) +
-           QStringLiteral("&_asf=") + hosts::host(Role::Sogou) +
-           QStringLiteral("&_ast=1264844325&w=01019900&p=40040100&num=") + num(x);
-}
-
-QString sosoPath(const QString& k, int page) {
-    return QStringLiteral("/q?w=") + k +
-           QStringLiteral("&lr=&sc=web&ch=w.p&filter=&num=10&gid=&cin=&site=&pg=") + num(page);
-}
-
-QString youdaoPath(const QString& k, qint64 x) {
-    return QStringLiteral("/search?q=") + k + QStringLiteral("&start=") + num(x) +
-           QStringLiteral("&ue=utf8&keyfrom=web.index");
-}
-
-QString bingPath(const QString& k, qint64 x) {
-    return QStringLiteral("/search?q=") + k + QStringLiteral("&filt=all&sc=8-3&first=") + num(x) +
-           QStringLiteral("&FORM=PERE");
+Request pageRequest(const EngineRules& rules, int k, bool first, const QString& keyword, int page,
+                    int perPage) {
+    const services::Definition& d = rules.definition(k);
+    const int n = perPageOf(rules, k, perPage);
+    const qint64 at = page == 1 ? rules.requests(k).firstOffset : offset(page, n);
+    const QString prefix = first ? QString() : QStringLiteral("next");
+    auto field = [&](const char* name) {
+        const QString f = QString::fromLatin1(name);
+        return prefix.isEmpty() ? f : prefix + f.left(1).toUpper() + f.mid(1);
+    };
+    return {pageUrl(rules, k, field("request"), keyword, page, n, at), d.text(field("method")),
+            services::headerBlock(d.list(field("headers")), d.host,
+                                  d.text(QStringLiteral("linkHost")))};
 }
 
 } // namespace
 
-QString googleFirstHeaders() {
-    return QStringLiteral("Referer: ") + hosts::host(Role::GoogleHk) + QStringLiteral("\r\n") +
-           net::browserHeadersShortAccept();
+const EngineRules& EngineRules::of(const services::Definitions& definitions) {
+    return definitions.derived<EngineRules>();
 }
 
-QString googleNextHeaders() {
-    return QStringLiteral("Referer: ") + hosts::base(Role::GoogleCnMain) + QStringLiteral("/\r\n") +
-           net::browserHeaders();
+const EngineRules& EngineRules::builtIn() {
+    return of(*services::Definitions::builtIn());
 }
 
-Request baiduRequest(const QString& keyword, int page, int perPage, bool firstOfQuery) {
-    return {hosts::base(Role::Baidu) + baiduPath(encodedKeyword(Baidu, keyword), page, perPage),
-            firstOfQuery ? QStringLiteral("Get") : QString(), QString()};
+const services::Definition& EngineRules::definition(int k) const {
+    const services::Definition* d = m_definitions.find(engine(k).service);
+    return d ? *d : noDefinition();
 }
 
-Request googleFirstRequest(const QString& keyword, int page, int perPage) {
-    const QString path = QStringLiteral("/search?hl=zh-CN&source=hp&q=") +
-                         encodedKeyword(Google, keyword) + GoogleButton + num(perPage) +
-                         QStringLiteral("&start=") + num(offset(page, perPage));
-    return {hosts::base(Role::GoogleHk) + path, QStringLiteral("Get"), googleFirstHeaders()};
+const PageRequests& EngineRules::requests(int k) const {
+    return m_requests[indexOf(k)];
 }
 
-Request googleNextRequest(const QString& keyword, int page, int perPage) {
-    return {hosts::base(Role::GoogleHk) +
-                googleLaterPath(encodedKeyword(Google, keyword), page, perPage),
-            QStringLiteral("Get"), googleNextHeaders()};
+const PageReading& EngineRules::reading(int k) const {
+    return *m_readings[indexOf(k)];
 }
 
-Request enginePageRequest(int k, const QString& keyword, int page, int x) {
-    const QString kw = encodedKeyword(k, keyword);
-    QString path;
-    switch (k) {
-    case Yahoo:
-        path = yahooPath(kw, x);
-        break;
-    case Sogou:
-        path = sogouPath(kw, page, x);
-        break;
-    case Soso:
-        path = sosoPath(kw, page);
-        break;
-    case Youdao:
-        path = youdaoPath(kw, x);
-        break;
-    case Bing:
-        path = bingPath(kw, x);
-        break;
-    default:
-        return {};
-    }
-    return {hosts::base(engine(k).host) + path, QStringLiteral("Get"), net::browserHeaders()};
+QString encodedKeyword(const EngineRules& rules, int k, const QString& keyword) {
+    return rules.requests(k).encoding == Encoding::Utf8 ? urlEncodeUtf8(keyword)
+                                                        : urlEncodeGbk(keyword);
+}
+
+QString encodedKeyword(int k, const QString& keyword) {
+    return encodedKeyword(EngineRules::builtIn(), k, keyword);
+}
+
+int perPageOf(const EngineRules& rules, int k, int perPage) {
+    const int fixed = rules.requests(k).fixedPerPage;
+    return fixed > 0 ? fixed : perPage;
+}
+
+int perPageOf(int k, int perPage) {
+    return perPageOf(EngineRules::builtIn(), k, perPage);
+}
+
+Request firstPageRequest(const EngineRules& rules, int k, const QString& keyword, int page,
+                         int perPage) {
+    return pageRequest(rules, k, true, keyword, page, perPage);
 }
 
 Request firstPageRequest(int k, const QString& keyword, int page, int perPage) {
-    const int n = perPageOf(k, perPage);
-    switch (k) {
-    case Baidu:
-        return baiduRequest(keyword, page, n, true);
-    case Google:
-        return googleFirstRequest(keyword, page, n);
-    case Sogou:
-        return enginePageRequest(k, keyword, page, n);
-    case Bing:
-        // Bing numbers its first result 1, later offsets from 0.
-        return enginePageRequest(k, keyword, page, page == 1 ? 1 : int(offset(page, n)));
-    default:
-        return enginePageRequest(k, keyword, page, int(offset(page, n)));
-    }
+    return firstPageRequest(EngineRules::builtIn(), k, keyword, page, perPage);
+}
+
+Request nextPageRequest(const EngineRules& rules, int k, const QString& keyword, int page,
+                        int perPage) {
+    return pageRequest(rules, k, false, keyword, page, perPage);
 }
 
 Request nextPageRequest(int k, const QString& keyword, int page, int perPage) {
-    const int n = perPageOf(k, perPage);
-    switch (k) {
-    case Baidu:
-        return baiduRequest(keyword, page, n, false);
-    case Google:
-        return googleNextRequest(keyword, page, n);
-    case Sogou:
-    case Soso:
-        return enginePageRequest(k, keyword, page, n);
-    default:
-        return enginePageRequest(k, keyword, page, int(offset(page, n)));
-    }
+    return nextPageRequest(EngineRules::builtIn(), k, keyword, page, perPage);
+}
+
+QString resultLink(const EngineRules& rules, int k, const QString& keyword, int page, int perPage) {
+    const int n = perPageOf(rules, k, perPage);
+    const services::Definition& d = rules.definition(k);
+    return services::requestUrl(d, QStringLiteral("link"),
+                                {{QStringLiteral("keyword"), encodedKeyword(rules, k, keyword)},
+                                 {QStringLiteral("page"), QString::number(page)},
+                                 {QStringLiteral("perPage"), QString::number(n)},
+                                 {QStringLiteral("offset"), QString::number(offset(page, n))}},
+                                d.text(QStringLiteral("linkHost")));
 }
 
 QString resultLink(int k, const QString& keyword, int page, int perPage) {
-    const int n = perPageOf(k, perPage);
-    const QString kw = encodedKeyword(k, keyword);
-    const QString base = hosts::base(engine(k).linkHost);
-    switch (k) {
-    case Baidu:
-        return base + baiduPath(kw, page, n);
-    case Google:
-        return base + googleLaterPath(kw, page, n);
-    case Yahoo:
-        return base + yahooPath(kw, offset(page, n));
-    case Sogou:
-        return base + sogouPath(kw, page, n);
-    case Soso:
-        return base + sosoPath(kw, page);
-    case Youdao:
-        return base + youdaoPath(kw, offset(page, n));
-    case Bing:
-        // Unlike the request, the link starts the first page at 0.
-        return base + bingPath(kw, offset(page, n));
-    default:
-        return {};
-    }
+    return resultLink(EngineRules::builtIn(), k, keyword, page, perPage);
 }
 
 double numericValue(const QString& text) {

@@ -1,6 +1,6 @@
 #include "lookup/lookup.h"
 
-#include "net/hosts.h"
+#include "services/requests.h"
 #include "text/gbk.h"
 
 #include <QRegularExpression>
@@ -45,26 +45,36 @@ Kind classify(const QString& s) {
     return Kind::Neither;
 }
 
+namespace {
+
+Request requestOf(const services::Definitions& definitions, const QString& service,
+                  const QString& name, const QString& value) {
+    const services::Definition* d = definitions.find(service);
+    if (!d) return {};
+    QString body = d->text(QStringLiteral("body"));
+    body.replace(u'{' + name + u'}', value);
+    return {services::requestUrl(*d, QStringLiteral("request"), {{name, value}}),
+            d->text(QStringLiteral("method")), body.isEmpty() ? QByteArray() : gbk::encode(body),
+            services::headerBlock(d->list(QStringLiteral("headers")), d->host)};
+}
+
+} // namespace
+
+Request ipRequest(const services::Definitions& definitions, const QString& address) {
+    return requestOf(definitions, QStringLiteral("lookup-ip"), QStringLiteral("address"), address);
+}
+
 Request ipRequest(const QString& address) {
-    return {hosts::base(hosts::Role::IpLocation) + QStringLiteral("/ips.asp?ip=") + address +
-                QStringLiteral("&action=2"),
-            QStringLiteral("GET"),
-            {},
-            {}};
+    return ipRequest(*services::Definitions::builtIn(), address);
+}
+
+Request mobileRequest(const services::Definitions& definitions, const QString& number) {
+    return requestOf(definitions, QStringLiteral("lookup-mobile"), QStringLiteral("number"),
+                     number);
 }
 
 Request mobileRequest(const QString& number) {
-    const QString base = hosts::base(hosts::Role::MobileArea);
-    const QString referer = base + QStringLiteral("/newecare/NumberArea.do?menuid=qryTelLocate"
-                                                  "&linkurl=null&productID=BrandGotone"
-                                                  "&pageid=544220637");
-    return {base + QStringLiteral("/newecare/NumberArea.do?act=commitService"),
-            QStringLiteral("POST"),
-            gbk::encode(QStringLiteral("menuid=qryTelLocate&productID=BrandGotone&searchName="
-                                       "&search=&qryNumber=") +
-                        number),
-            QStringLiteral("Connection: Keep-Alive") + Eol + QStringLiteral("Referer: ") + referer +
-                Eol + QStringLiteral("Content-Type: application/x-www-form-urlencoded")};
+    return mobileRequest(*services::Definitions::builtIn(), number);
 }
 
 Result mobileResult(const QString& body, const QString& number) {
@@ -90,6 +100,27 @@ Result ipResult(const QString& body) {
     r.remove(QStringLiteral("<li>"));
     r.remove(QStringLiteral("</ul>"));
     return {r + Eol + Eol + IpSource, false};
+}
+
+std::optional<services::PageCheck> checkPage(const services::Definitions& definitions,
+                                             const QString& service, const QByteArray& body,
+                                             const QString& number) {
+    const bool ip = service == QLatin1String("lookup-ip");
+    if (!ip && service != QLatin1String("lookup-mobile")) return std::nullopt;
+    const services::Definition* d = definitions.find(service);
+    if (!d) return std::nullopt;
+    // Decoded as the query decodes its answer.
+    const QString text = gbk::decode(body);
+    services::PageCheck c;
+    if (services::savedPageBlocked(*d, text)) {
+        c.text = QStringLiteral("被拦截：页面是验证页");
+        return c;
+    }
+    const Result r = ip ? ipResult(text) : mobileResult(text, number);
+    c.ok = r.text != IpNotFound && r.text != SearchFailed;
+    c.text = c.ok ? r.text.section(QStringLiteral("\r\n"), 0, 0).trimmed()
+                  : r.text + (ip ? QString() : QStringLiteral("（号码 ") + number + u'）');
+    return c;
 }
 
 } // namespace lookup

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "services/definitions.h"
+
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // The phone/IP location lookup: what the typed value is, the request that
 // looks it up, and the text cut out of the service's answer.
@@ -38,8 +41,12 @@ struct Request {
     QString headers; // lines joined by CR LF
 };
 
-// The value goes into the request as typed, without percent-encoding.
+// The value goes into the request as typed, without percent-encoding, as
+// the "lookup-ip" and "lookup-mobile" definitions make it ("{address}",
+// "{number}"); without them, as the built-in file does.
+Request ipRequest(const services::Definitions& definitions, const QString& address);
 Request ipRequest(const QString& address);
+Request mobileRequest(const services::Definitions& definitions, const QString& number);
 Request mobileRequest(const QString& number);
 
 struct Result {
@@ -51,5 +58,11 @@ struct Result {
 // a mobile lookup.
 Result mobileResult(const QString& body, const QString& number);
 Result ipResult(const QString& body);
+
+// What a lookup definition reads on body, a saved answer page (number: the
+// mobile number it answers); nothing for another service.
+std::optional<services::PageCheck> checkPage(const services::Definitions& definitions,
+                                             const QString& service, const QByteArray& body,
+                                             const QString& number);
 
 } // namespace lookup

@@ -31,7 +31,10 @@ void LookupQuery::start(const QString& typed) {
     case Kind::Mobile:
         m_kind = kind;
         m_number = value;
-        request = kind == Kind::Ip ? ipRequest(value) : mobileRequest(value);
+        // The services' definitions, once a lookup.
+        const auto definitions = services::Definitions::current();
+        request =
+            kind == Kind::Ip ? ipRequest(*definitions, value) : mobileRequest(*definitions, value);
         break;
     }
     m_state = State::Waiting;

@@ -1,5 +1,6 @@
 #include "site/parsers.h"
 
+#include "services/definitions.h"
 #include "site/history.h"
 #include "text/pattern.h"
 #include "text/patternscan.h"
@@ -26,98 +27,85 @@ struct CompiledRule {
     std::vector<PatternScan> patterns;
 };
 
-std::vector<CompiledRule> buildRules() {
-    const QString baiduPattern = QStringLiteral("找到相关[\\u4e00-\\u9fa5]+([0-9]+)");
-    const QStringList googleRemovals{QStringLiteral("<b>"), QStringLiteral("</b>"),
-                                     QStringLiteral("."), QStringLiteral(","), QStringLiteral(" ")};
-    const QStringList yahooRemovals{QStringLiteral("<strong>"), QStringLiteral("</strong>")};
-    const QStringList yahooNotices{QStringLiteral("没有搜索到结果。"),
-                                   QStringLiteral("网址输入不正确")};
-    const QString sogouPattern =
-        QStringLiteral("找[\\u4e00-\\u9fa5] ([0-9]+) .*个[\\u4e00-\\u9fa5]+");
-    const QString sosoPattern =
-        QStringLiteral("搜索到[\\u4e00-\\u9fa5]([0-9]+)项[\\u4e00-\\u9fa5]+");
-    const QString youdaoPattern = QStringLiteral("共约(.*)条结果");
-    const QString bingPattern = QStringLiteral("共 ([0-9]+) 条结果");
-    const QStringList comma{QStringLiteral(",")};
+CompiledRule compiled(const CountRule& rule) {
+    CompiledRule c{rule, {}};
+    c.patterns.reserve(size_t(rule.patterns.size()));
+    for (const QString& p : rule.patterns)
+        c.patterns.emplace_back(p);
+    return c;
+}
 
-    const QString nothingFoundFor = QStringLiteral("抱歉，没有找到与");
-    const QStringList googleNotices{QStringLiteral("请检查输入字词有无错误")};
-    const QStringList sosoNotices{QStringLiteral("抱歉，找不到与")};
-    const QStringList bingNotices{QStringLiteral("找不到包含")};
+} // namespace
 
-    const std::vector<CountRule> rules{
-        {.slot = 2,
-         .removals = comma,
-         .patterns = {sogouPattern},
-         .notices = {QStringLiteral("未收录？")}},
-        {.slot = 4, .removals = comma, .patterns = {baiduPattern}, .notices = {nothingFoundFor}},
-        {.slot = 5, .removals = comma, .patterns = {baiduPattern}, .notices = {nothingFoundFor}},
-        {.slot = 6,
-         .removals = googleRemovals,
-         .patterns = {QStringLiteral("获得[\\u4e00-\\u9fa5]+([0-9]+)[\\u4e00-\\u9fa5]+"),
-                      QStringLiteral("来自\\w*的第[0-9]-[0-9]+个结果，共有([0-9]+)个"),
-                      QStringLiteral("找到约\\s*([0-9]+)\\s*条结果")},
-         .notices = googleNotices},
-        {.slot = 7,
-         .removals = googleRemovals,
-         .patterns = {QStringLiteral("有([0-9]+)条链[\\u4e00-\\u9fa5]+"),
-                      QStringLiteral("获得约([0-9]+)条[\\u4e00-\\u9fa5]+")},
-         .notices = googleNotices},
-        {.slot = 8,
-         .removals = yahooRemovals,
-         .patterns = {QStringLiteral("被收录的网页： 共 ([0-9]+) 条")},
-         .notices = yahooNotices},
-        {.slot = 9,
-         .removals = yahooRemovals,
-         .patterns = {QStringLiteral("链向该地址的网页： 共 ([0-9]+) 条")},
-         .notices = yahooNotices},
-        {.slot = 10,
-         .removals = comma,
-         .patterns = {sogouPattern},
-         .notices = {QStringLiteral("没有找到“")}},
-        {.slot = 11, .removals = comma, .patterns = {sosoPattern}, .notices = sosoNotices},
-        {.slot = 12, .removals = comma, .patterns = {sosoPattern}, .notices = sosoNotices},
-        {.slot = 13,
-         .youdaoCleanup = true,
-         .patterns = {youdaoPattern},
-         .chineseCount = true,
-         .notices = {nothingFoundFor}},
-        {.slot = 14,
-         .youdaoCleanup = true,
-         .patterns = {youdaoPattern},
-         .chineseCount = true,
-         .notices = {QStringLiteral("抱歉，没有找到链接到")}},
-        {.slot = 15, .removals = comma, .patterns = {bingPattern}, .notices = bingNotices},
-        {.slot = 16, .removals = comma, .patterns = {bingPattern}, .notices = bingNotices},
-    };
-    std::vector<CompiledRule> out;
-    for (const CountRule& r : rules) {
-        CompiledRule c{r, {}};
-        for (const QString& p : r.patterns)
-            c.patterns.emplace_back(p);
-        out.push_back(std::move(c));
+// One slot's rules, compiled.
+struct SiteRules::Slot {
+    Decoding decoding = Decoding::Utf8;
+    std::optional<CompiledRule> count;
+    // The rank: removed from the body (single characters all taken out in
+    // one pass), patterns, notices.
+    QStringList rankRemovals;
+    QString rankChars; // the removals when every one is a single character
+    std::vector<PatternScan> rankPatterns;
+    QStringList rankNotices;
+};
+
+SiteRules::SiteRules(const services::Definitions& definitions) {
+    for (const SiteSlot& entry : slotTable()) {
+        auto s = std::make_unique<Slot>();
+        if (const services::Definition* d = definitions.find(QString::fromLatin1(entry.name))) {
+            s->decoding = decodingNamed(d->text(QStringLiteral("decoding")));
+            if (entry.countKey) {
+                CountRule r;
+                r.slot = entry.slot;
+                r.removals = d->list(QStringLiteral("removals"));
+                r.youdaoCleanup = d->text(QStringLiteral("cleanup")) == QLatin1String("youdao");
+                r.patterns = d->list(QStringLiteral("patterns"));
+                r.chineseCount = d->text(QStringLiteral("countForm")) == QLatin1String("chinese");
+                r.notices = d->list(QStringLiteral("notices"));
+                s->count = compiled(r);
+            }
+            s->rankRemovals = d->list(QStringLiteral("rankRemovals"));
+            bool chars = true;
+            for (const QString& r : std::as_const(s->rankRemovals)) {
+                chars = chars && r.size() == 1;
+                s->rankChars += r;
+            }
+            if (!chars) s->rankChars.clear();
+            for (const QString& p : d->list(QStringLiteral("rankPatterns")))
+                s->rankPatterns.emplace_back(p);
+            s->rankNotices = d->list(QStringLiteral("rankNotices"));
+        }
+        m_slots[size_t(entry.slot - FirstSiteSlot)] = std::move(s);
     }
-    return out;
 }
 
-const std::vector<CompiledRule>& compiledRules() {
-    static const std::vector<CompiledRule> rules = buildRules();
-    return rules;
+SiteRules::~SiteRules() = default;
+
+const SiteRules& SiteRules::of(const services::Definitions& definitions) {
+    return definitions.derived<SiteRules>();
 }
 
-const CompiledRule* compiledRule(int slot) {
-    for (const CompiledRule& c : compiledRules())
-        if (c.rule.slot == slot) return &c;
-    return nullptr;
+const SiteRules& SiteRules::builtIn() {
+    // The built-in definitions live as long as the program.
+    return of(*services::Definitions::builtIn());
 }
 
-// Group 1 of the last match, or a null text when there is none.
-QString lastCapture(const PatternScan& pattern, const QString& subject) {
-    QString last;
-    pattern.forEachMatch(subject, [&](const QRegularExpressionMatch& m) { last = m.captured(1); });
-    return last;
+const SiteRules::Slot* SiteRules::slot(int slot) const {
+    if (slot < FirstSiteSlot || slot > LastSiteSlot) return nullptr;
+    return m_slots[size_t(slot - FirstSiteSlot)].get();
 }
+
+Decoding SiteRules::decoding(int slot) const {
+    const Slot* s = this->slot(slot);
+    return s ? s->decoding : Decoding::Utf8;
+}
+
+const CountRule* SiteRules::countRule(int slot) const {
+    const Slot* s = this->slot(slot);
+    return s && s->count ? &s->count->rule : nullptr;
+}
+
+namespace {
 
 bool containsAny(const QString& body, const QStringList& notices) {
     for (const QString& n : notices)
@@ -175,22 +163,10 @@ CountResult countFromCleaned(const CompiledRule& c, const QString& body) {
     return r;
 }
 
-CountResult rankFrom(const QString& body, const PatternScan& pattern) {
-    const QString b = text::removeChars(body, QStringLiteral("\""));
-    CountResult r;
-    const QString last = lastCapture(pattern, b);
-    if (!last.isNull()) {
-        r.outcome = Outcome::Found;
-        r.value = last;
-    }
-    return r;
-}
-
 } // namespace
 
 const CountRule* countRule(int slot) {
-    const CompiledRule* c = compiledRule(slot);
-    return c ? &c->rule : nullptr;
+    return SiteRules::builtIn().countRule(slot);
 }
 
 QString cleanBody(const CountRule& rule, QString body) {
@@ -204,61 +180,99 @@ CountResult parseCount(const CountRule& rule, const QString& body, QString* clea
 }
 
 CountResult parseCount(const CountRule& rule, QString&& body, QString* cleaned) {
-    const CompiledRule* c = compiledRule(rule.slot);
+    // A rule of the built-in rules has its patterns compiled already.
+    if (&rule == countRule(rule.slot))
+        return SiteRules::builtIn().parseCount(rule.slot, std::move(body), cleaned);
     const QString b = cleanBody(rule, std::move(body));
     if (cleaned) *cleaned = b;
-    if (c && &c->rule == &rule) return countFromCleaned(*c, b);
-    CompiledRule own{rule, {}};
-    for (const QString& p : rule.patterns)
-        own.patterns.emplace_back(p);
-    return countFromCleaned(own, b);
+    return countFromCleaned(compiled(rule), b);
 }
 
 CountResult parseCount(int slot, const QString& body, QString* cleaned) {
-    const CountRule* rule = countRule(slot);
-    if (!rule) {
-        if (cleaned) *cleaned = body;
+    return SiteRules::builtIn().parseCount(slot, QString(body), cleaned);
+}
+
+CountResult SiteRules::parseCount(int slot, QString&& body, QString* cleaned) const {
+    const Slot* s = this->slot(slot);
+    if (!s || !s->count) {
+        if (cleaned) *cleaned = std::move(body);
         return {};
     }
-    return parseCount(*rule, body, cleaned);
+    const QString b = cleanBody(s->count->rule, std::move(body));
+    if (cleaned) *cleaned = b;
+    return countFromCleaned(*s->count, b);
 }
 
-CountResult parseAlexa(const QString& body) {
-    static const PatternScan pattern(QStringLiteral(" text=([0-9]+)"));
-    return rankFrom(body, pattern);
-}
-
-CountResult parseChinaRank(const QString& body) {
-    static const PatternScan pattern(
-        QStringLiteral("当前排名：</span><span class=rank_font_y2>([0-9]+)"));
-    return rankFrom(body, pattern);
-}
-
-SogouRank parseSogouRank(const QString& body) {
-    static const PatternScan pattern(QStringLiteral("搜狗评级:([0-9]+/[0-9]+)"));
-    SogouRank r;
-    bool found = false;
-    pattern.forEachMatch(body, [&](const QRegularExpressionMatch& m) {
-        const QString sub = m.captured(1);
-        found = true;
-        r.caption = sub;
-        const QStringList parts = sub.split(u'/');
-        if (parts.size() >= 2) {
-            // The bar takes a 16-bit whole number; a larger rank leaves it as it was.
-            bool ok = false;
-            const int v = parts.first().toInt(&ok);
-            if (ok && v <= 32767) r.barValue = v;
+CountResult SiteRules::parseRank(int slot, const QString& body) const {
+    CountResult r;
+    const Slot* s = this->slot(slot);
+    if (!s) return r;
+    const QString b = s->rankChars.isEmpty() ? text::removeAll(body, s->rankRemovals)
+                                             : text::removeChars(body, s->rankChars);
+    for (const PatternScan& p : s->rankPatterns) {
+        bool found = false;
+        QString last;
+        p.forEachMatch(b, [&](const QRegularExpressionMatch& m) {
+            found = true;
+            last = m.captured(1);
+        });
+        if (found) {
+            r.outcome = Outcome::Found;
+            r.value = last;
+            return r;
         }
-        r.historyValue = parts.first();
-    });
-    if (found) {
-        r.outcome = Outcome::Found;
-    } else if (body.contains(QStringLiteral("未收录？"))) {
+    }
+    if (containsAny(b, s->rankNotices)) {
+        r.outcome = Outcome::NoResult;
+        r.value = QStringLiteral("0");
+    }
+    return r;
+}
+
+SogouRank SiteRules::parseSogouRank(int slot, const QString& body) const {
+    SogouRank r;
+    const Slot* s = this->slot(slot);
+    if (!s) return r;
+    const QString b = s->rankChars.isEmpty() ? text::removeAll(body, s->rankRemovals)
+                                             : text::removeChars(body, s->rankChars);
+    for (const PatternScan& p : s->rankPatterns) {
+        bool found = false;
+        p.forEachMatch(b, [&](const QRegularExpressionMatch& m) {
+            const QString sub = m.captured(1);
+            found = true;
+            r.caption = sub;
+            const QStringList parts = sub.split(u'/');
+            if (parts.size() >= 2) {
+                // The bar takes a 16-bit whole number; a larger rank leaves it as it was.
+                bool ok = false;
+                const int v = parts.first().toInt(&ok);
+                if (ok && v <= 32767) r.barValue = v;
+            }
+            r.historyValue = parts.first();
+        });
+        if (found) {
+            r.outcome = Outcome::Found;
+            return r;
+        }
+    }
+    if (containsAny(b, s->rankNotices)) {
         r.outcome = Outcome::NoResult;
         r.caption = QStringLiteral("0");
         r.historyValue = QStringLiteral("0");
     }
     return r;
+}
+
+CountResult parseAlexa(const QString& body) {
+    return SiteRules::builtIn().parseRank(1, body);
+}
+
+CountResult parseChinaRank(const QString& body) {
+    return SiteRules::builtIn().parseRank(3, body);
+}
+
+SogouRank parseSogouRank(const QString& body) {
+    return SiteRules::builtIn().parseSogouRank(2, body);
 }
 
 QString Snapshot::tipText() const {

@@ -2,13 +2,23 @@
 
 #include "services/figures.h"
 
+#include "services/slottable.h"
+
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <memory>
 #include <optional>
+
+namespace services {
+class Definitions;
+}
 
 // Reading the figures out of the sixteen answers of a site query. Each
 // function takes the decoded body of one slot and returns what its cells show;
-// the panel applies that to the screen and records the history.
+// the panel applies that to the screen and records the history. The rules
+// are the services' definitions; the functions without a SiteRules read as
+// the built-in file says.
 namespace site {
 
 enum class Outcome {
@@ -32,6 +42,43 @@ struct CountRule {
     QStringList patterns{};     // tried in order until one matches
     bool chineseCount = false;  // the cell is chineseCountValue(submatch)
     QStringList notices{};      // any of them present: the service has nothing
+};
+
+struct SogouRank;
+
+// The reading rules of the sixteen slots as a definitions object gives them
+// (the fields "decoding", "removals", "cleanup", "patterns", "countForm",
+// "notices" and "rankRemovals", "rankPatterns", "rankNotices"), the patterns
+// compiled once per definitions object. Immutable: readers on any thread
+// share it.
+class SiteRules {
+public:
+    explicit SiteRules(const services::Definitions& definitions);
+    ~SiteRules();
+    SiteRules(const SiteRules&) = delete;
+    SiteRules& operator=(const SiteRules&) = delete;
+
+    // The rules of a definitions object, made on first use and kept with it.
+    static const SiteRules& of(const services::Definitions& definitions);
+    // The rules of the built-in file.
+    static const SiteRules& builtIn();
+
+    Decoding decoding(int slot) const;
+    // The count rule of a count slot (4 to 16, and 2 for the Sogou backlink
+    // half); null for any other slot.
+    const CountRule* countRule(int slot) const;
+    // The count of slot's answer; nothing found for a slot without a count.
+    CountResult parseCount(int slot, QString&& body, QString* cleaned = nullptr) const;
+    // The rank of slot 1 or 3 (the last match of the first matching pattern).
+    CountResult parseRank(int slot, const QString& body) const;
+    // The Sogou rank "n/m" of slot 2.
+    SogouRank parseSogouRank(int slot, const QString& body) const;
+
+    struct Slot;
+
+private:
+    const Slot* slot(int slot) const;
+    std::array<std::unique_ptr<Slot>, SiteSlotCount> m_slots;
 };
 
 // The rule of a count slot: 4 to 16, and 2 for the Sogou backlink half.

@@ -1,6 +1,7 @@
 #include "site/sitequery.h"
 
 #include "net/transferslot.h"
+#include "services/definitions.h"
 #include "services/pacing.h"
 #include "services/requests.h"
 #include "services/slottable.h"
@@ -54,16 +55,22 @@ const FigureInfo* figureInfo(const QString& key) {
     return nullptr;
 }
 
-QList<QByteArray> slotBytes(int slot, const net::TransferResult& result) {
-    const SiteSlot* entry = siteSlot(slot);
-    if (entry && entry->decoding == Decoding::Utf8FirstChunk) return {result.head(FirstChunkBytes)};
+QList<QByteArray> slotBytes(const SiteRules& rules, int slot, const net::TransferResult& result) {
+    if (rules.decoding(slot) == Decoding::Utf8FirstChunk) return {result.head(FirstChunkBytes)};
     return result.pieces;
 }
 
-QString decodeSlotBytes(int slot, const QList<QByteArray>& bytes) {
-    const SiteSlot* entry = siteSlot(slot);
-    if (entry && entry->decoding == Decoding::Gbk) return gbk::decode(bytes);
+QString decodeSlotBytes(const SiteRules& rules, int slot, const QList<QByteArray>& bytes) {
+    if (rules.decoding(slot) == Decoding::Gbk) return gbk::decode(bytes);
     return utf8::decode(bytes);
+}
+
+QList<QByteArray> slotBytes(int slot, const net::TransferResult& result) {
+    return slotBytes(SiteRules::builtIn(), slot, result);
+}
+
+QString decodeSlotBytes(int slot, const QList<QByteArray>& bytes) {
+    return decodeSlotBytes(SiteRules::builtIn(), slot, bytes);
 }
 
 namespace {
@@ -79,20 +86,18 @@ SlotFigure fromCount(const char* key, const CountResult& r) {
 
 } // namespace
 
-QVector<SlotFigure> slotFigures(int slot, QString body, const QString& searchUrl,
-                                Snapshot* snapshot) {
+QVector<SlotFigure> slotFigures(const SiteRules& rules, int slot, QString body,
+                                const QString& searchUrl, Snapshot* snapshot) {
     const SiteSlot* entry = siteSlot(slot);
     if (!entry) return {};
     QVector<SlotFigure> out;
     switch (entry->figure) {
     case Figure::AlexaRank:
-        out.append(fromCount(entry->rankKey, parseAlexa(body)));
-        break;
     case Figure::ChinaRank:
-        out.append(fromCount(entry->rankKey, parseChinaRank(body)));
+        out.append(fromCount(entry->rankKey, rules.parseRank(slot, body)));
         break;
     case Figure::SogouRank: {
-        const SogouRank r = parseSogouRank(body);
+        const SogouRank r = rules.parseSogouRank(slot, body);
         SlotFigure f;
         f.info = figureInfo(QString::fromLatin1(entry->rankKey));
         f.outcome = r.outcome;
@@ -105,11 +110,10 @@ QVector<SlotFigure> slotFigures(int slot, QString body, const QString& searchUrl
     case Figure::Count:
         break;
     }
-    const CountRule* rule = entry->countKey ? countRule(slot) : nullptr;
-    if (!rule) return out;
+    if (!entry->countKey || !rules.countRule(slot)) return out;
     QString cleaned;
     // The body is not needed any more: it is cleaned where it stands.
-    const CountResult r = parseCount(*rule, std::move(body), &cleaned);
+    const CountResult r = rules.parseCount(slot, std::move(body), &cleaned);
     out.append(fromCount(entry->countKey, r));
     // The Baidu site search lists the site's own entry with its snapshot.
     if (snapshot && r.outcome == Outcome::Found && entry->service == hosts::Role::Baidu &&
@@ -118,16 +122,26 @@ QVector<SlotFigure> slotFigures(int slot, QString body, const QString& searchUrl
     return out;
 }
 
-SlotAnswer readSlotAnswer(int slot, const QList<QByteArray>& bytes, const QString& searchUrl,
-                          const QStringList& blockMarks) {
+QVector<SlotFigure> slotFigures(int slot, QString body, const QString& searchUrl,
+                                Snapshot* snapshot) {
+    return slotFigures(SiteRules::builtIn(), slot, std::move(body), searchUrl, snapshot);
+}
+
+SlotAnswer readSlotAnswer(const SiteRules& rules, int slot, const QList<QByteArray>& bytes,
+                          const QString& searchUrl, const QStringList& blockMarks) {
     SlotAnswer a;
-    QString text = decodeSlotBytes(slot, bytes);
+    QString text = decodeSlotBytes(rules, slot, bytes);
     if (services::blockedPage(blockMarks, text, bytes)) {
         a.blocked = true;
         return a;
     }
-    a.figures = slotFigures(slot, std::move(text), searchUrl, &a.snapshot);
+    a.figures = slotFigures(rules, slot, std::move(text), searchUrl, &a.snapshot);
     return a;
+}
+
+SlotAnswer readSlotAnswer(int slot, const QList<QByteArray>& bytes, const QString& searchUrl,
+                          const QStringList& blockMarks) {
+    return readSlotAnswer(SiteRules::builtIn(), slot, bytes, searchUrl, blockMarks);
 }
 
 namespace {
@@ -205,6 +219,9 @@ void SiteQuery::start(const QString& address) {
     for (int i = FirstSiteSlot; i <= LastSiteSlot; ++i)
         if (net::TransferSlot* slot = m_slots ? m_slots->at(i) : nullptr) slot->cancel();
     m_searchUrl = normalizeAddress(address);
+    // The definitions are looked up here, once a query; the reading work is
+    // handed them.
+    m_definitions = services::Definitions::current();
     m_results.clear();
     for (const FigureInfo& f : figureTable()) {
         Result r;
@@ -218,7 +235,7 @@ void SiteQuery::start(const QString& address) {
     m_reader.setTransfersRunning(true);
 
     services::Pacer& pacer = services::Pacer::instance();
-    for (const SiteRequest& r : siteRequests(m_searchUrl)) {
+    for (const SiteRequest& r : siteRequests(*m_definitions, m_searchUrl)) {
         net::TransferSlot* slot = m_slots ? m_slots->at(r.slot) : nullptr;
         m_awaiting |= 1u << r.slot;
         // A click on the figure opens the detail page, whether or not the
@@ -326,9 +343,13 @@ void SiteQuery::onTransferFinished(const net::TransferResult& result) {
     }
     // A query's answers arrive close together: they are decoded and read off
     // this thread while it goes on, and reported here in turn.
-    m_reader.read([index, bytes = slotBytes(index, result), url = m_searchUrl,
-                   marks = rule.marks] { return readSlotAnswer(index, bytes, url, marks); },
-                  [this, index](const SlotAnswer& answer) { showAnswer(index, answer); });
+    const SiteRules& rules = SiteRules::of(*m_definitions);
+    m_reader.read(
+        [index, bytes = slotBytes(rules, index, result), url = m_searchUrl,
+         definitions = m_definitions, marks = rule.marks] {
+            return readSlotAnswer(SiteRules::of(*definitions), index, bytes, url, marks);
+        },
+        [this, index](const SlotAnswer& answer) { showAnswer(index, answer); });
 }
 
 void SiteQuery::showAnswer(int slot, const SlotAnswer& answer) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 namespace net {
@@ -45,10 +46,13 @@ const FigureInfo* figureInfo(const QString& key);
 // What a slot table entry marked "first chunk" reads of its body.
 constexpr qsizetype FirstChunkBytes = 16 * 1024;
 
-// The bytes of a site slot's answer that its slot table entry reads: the
-// whole body, or only its first chunk; in the pieces they came in.
+// The bytes of a site slot's answer that its definition reads: the whole
+// body, or only its first chunk; in the pieces they came in.
+QList<QByteArray> slotBytes(const SiteRules& rules, int slot, const net::TransferResult& result);
+// Those bytes decoded as the definition says.
+QString decodeSlotBytes(const SiteRules& rules, int slot, const QList<QByteArray>& bytes);
+// The same by the built-in definitions.
 QList<QByteArray> slotBytes(int slot, const net::TransferResult& result);
-// Those bytes decoded as the entry says.
 QString decodeSlotBytes(int slot, const QList<QByteArray>& bytes);
 
 // One figure as an answer gives it.
@@ -64,6 +68,8 @@ struct SlotFigure {
 // says: the rank first, then the count (slot 2 gives both). For the Baidu
 // site search with a count found, *snapshot receives the snapshot of
 // searchUrl's own entry.
+QVector<SlotFigure> slotFigures(const SiteRules& rules, int slot, QString body,
+                                const QString& searchUrl, Snapshot* snapshot = nullptr);
 QVector<SlotFigure> slotFigures(int slot, QString body, const QString& searchUrl,
                                 Snapshot* snapshot = nullptr);
 
@@ -75,6 +81,8 @@ struct SlotAnswer {
     Snapshot snapshot;
     bool blocked = false;
 };
+SlotAnswer readSlotAnswer(const SiteRules& rules, int slot, const QList<QByteArray>& bytes,
+                          const QString& searchUrl, const QStringList& blockMarks = {});
 SlotAnswer readSlotAnswer(int slot, const QList<QByteArray>& bytes, const QString& searchUrl,
                           const QStringList& blockMarks = {});
 
@@ -198,6 +206,8 @@ private:
 
     net::SlotGroup* m_slots;
     PageRankClient* m_pageRank;
+    // The definitions of the running query, taken when it starts.
+    std::shared_ptr<const services::Definitions> m_definitions;
     QString m_configPath;
     QString m_searchUrl;
     QVector<Result> m_results;
