@@ -1,6 +1,7 @@
 #include "services/definitions.h"
 
 #include "app/paths.h"
+#include "services/pacing.h"
 #include "text/pattern.h"
 
 #include <QFile>
@@ -131,7 +132,7 @@ bool isBlocked(const BlockRule& rule, int status, const QString& finalUrl, const
         if (!location.isEmpty() && p.match(location).hasMatch()) return true;
     }
     for (const QString& mark : rule.marks)
-        if (text.contains(mark)) return true;
+        if (!mark.isEmpty() && text.contains(mark, Qt::CaseInsensitive)) return true;
     return false;
 }
 
@@ -346,7 +347,8 @@ QString problemsText(const QList<Problem>& problems) {
 }
 
 bool savedPageBlocked(const Definition& definition, const QString& text) {
-    return isBlocked(definition.block, 200, QString(), QString(), text);
+    // Judged as a query judges a page it was answered with.
+    return blockedPage(definition.block.marks, text, {});
 }
 
 void setProblemReporter(ProblemReporter reporter) {

@@ -9,7 +9,7 @@ namespace site {
 
 namespace {
 
-const QString Blocked = QStringLiteral("被拦截：页面是验证页");
+const QString BlockedPage = QStringLiteral("被拦截：页面是验证页");
 const QString NoFigure = QStringLiteral("没有读到数字");
 
 } // namespace
@@ -25,7 +25,7 @@ std::optional<services::PageCheck> checkPage(const services::Definitions& defini
                                  ? gbk::decode(body)
                                  : QString::fromUtf8(body);
         if (services::savedPageBlocked(*d, text)) {
-            c.text = Blocked;
+            c.text = BlockedPage;
             return c;
         }
         const QString rank = parsePageRankAnswer(text);
@@ -43,7 +43,7 @@ std::optional<services::PageCheck> checkPage(const services::Definitions& defini
         answer.pieces = {body};
         const QString text = decodeSlotBytes(rules, slot.slot, slotBytes(rules, slot.slot, answer));
         if (services::savedPageBlocked(*d, text)) {
-            c.text = Blocked;
+            c.text = BlockedPage;
             return c;
         }
         QStringList read;
