@@ -1,5 +1,7 @@
+#include "app/paths.h"
 #include "fixtureproxy.h"
 #include "friendlinks/links.h"
+#include "services/definitions.h"
 #include "text/gbk.h"
 
 #include <QtTest>
@@ -85,6 +87,22 @@ private slots:
                  QStringLiteral("http://data.alexa.com/data/Wm7R/3+kZ825bH?cli=10&dat=snba&ver=7.0"
                                 "&cdt=alx_vw=20&wid=31472act=11111111111&ss=1024x768&bw=639&t=0"
                                 "&ttl=1907&vis=1&rq=23&url=www.a.com"));
+
+        // A user's engines.json beside config.ini moves the Baidu request
+        // for the friend links as for the site overview.
+        QTemporaryDir dir;
+        paths::init(dir.path());
+        QFile user(QFileInfo(paths::configPath()).absolutePath() + "/engines.json");
+        QVERIFY(user.open(QIODevice::WriteOnly));
+        user.write(R"({"services": {"baidu-site": {"host": "www.example.cn"}}})");
+        user.close();
+        services::Definitions::reload();
+        QCOMPARE(baiduRequestUrl(QStringLiteral("www.a.com")),
+                 QStringLiteral("http://www.example.cn/s?wd=site%3Awww.a.com"));
+        QVERIFY(user.remove());
+        services::Definitions::reload();
+        QCOMPARE(baiduRequestUrl(QStringLiteral("www.a.com")),
+                 QStringLiteral("http://www.baidu.com/s?wd=site%3Awww.a.com"));
     }
 
     void baidu_data() {

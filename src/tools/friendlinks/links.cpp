@@ -2,6 +2,7 @@
 
 #include "net/hosts.h"
 #include "net/transferslot.h"
+#include "services/definitions.h"
 #include "services/figures.h"
 #include "services/requests.h"
 #include "text/pattern.h"
@@ -25,7 +26,8 @@ const Pattern& linkPattern() {
 // The overview asks the same two services about the site itself; one table
 // keeps the addresses.
 QString overviewUrl(int slot, const QString& host) {
-    for (const site::SiteRequest& r : site::siteRequests(host))
+    // As the program's definitions say, a user's engines.json included.
+    for (const site::SiteRequest& r : site::siteRequests(*services::Definitions::current(), host))
         if (r.slot == slot) return r.url;
     return {};
 }
