@@ -20,11 +20,14 @@ constexpr int RightColumn = 318;
 constexpr int RightWidth = 589 - RightColumn - 12;
 
 // The caption of an engine group: the keyword tab's name of the engine when
-// it has one, else the group's own name.
+// it has one, else the name the rank boxes give the service, else the
+// group's own name.
 QString captionOf(const QString& engine) {
     for (int k = 1; k <= keyword::EngineCount; ++k)
         if (services::engineOf(keyword::engine(k).service) == engine)
             return keyword::engine(k).caption;
+    if (engine == QLatin1String("alexa")) return QStringLiteral("Alexa");
+    if (engine == QLatin1String("chinarank")) return QStringLiteral("ChinaRank");
     return engine;
 }
 
