@@ -2,6 +2,7 @@
 
 #include "text/pattern.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace analysis;
@@ -297,6 +298,25 @@ private slots:
         const WhoisResult r = whoisReport(page);
         QCOMPARE(int(r.kind), kind);
         QCOMPARE(r.text, text);
+    }
+
+    // A user's engines.json follows a whois service that changed its page.
+    void whoisReadAsTheDefinitionSays() {
+        QTemporaryDir dir;
+        QFile user(dir.filePath(QStringLiteral("engines.json")));
+        QVERIFY(user.open(QIODevice::WriteOnly));
+        user.write(R"({"services": {"whois": {"notices": ["未找到记录"],
+            "resultStart": "注册信息", "resultOpen": "<pre>", "resultEnd": "</pre>"}}})");
+        user.close();
+        const auto defs = services::Definitions::load(user.fileName());
+        QVERIFY(defs->problems().isEmpty());
+        const QString page = QStringLiteral("<h2>注册信息</h2><pre>domain: a.cn</pre>");
+        const WhoisResult r = whoisReport(*defs, page);
+        QCOMPARE(int(r.kind), int(WhoisResult::Kind::Record));
+        QVERIFY(r.text.contains(QStringLiteral("domain: a.cn")));
+        QCOMPARE(int(whoisReport(page).kind), int(WhoisResult::Kind::Unknown));
+        QCOMPARE(int(whoisReport(*defs, QStringLiteral("未找到记录")).kind),
+                 int(WhoisResult::Kind::NoRecord));
     }
 
     void frontPage() {

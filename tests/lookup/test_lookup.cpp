@@ -1,5 +1,6 @@
 #include "lookup/lookup.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using lookup::Kind;
@@ -122,6 +123,31 @@ private slots:
         const lookup::Result r = lookup::ipResult(body);
         QCOMPARE(r.text, text);
         QCOMPARE(r.focusInput, focus);
+    }
+
+    // A user's engines.json follows a service that changed its page: the
+    // new wording is read, the old one no more.
+    void pagesReadAsTheDefinitionsSay() {
+        QTemporaryDir dir;
+        QFile user(dir.filePath(QStringLiteral("engines.json")));
+        QVERIFY(user.open(QIODevice::WriteOnly));
+        user.write(R"({"services": {
+            "lookup-ip": {"resultStart": "查询结果：", "resultEnd": "</p>"},
+            "lookup-mobile": {"invalidMarks": ["号码有误"]}}})");
+        user.close();
+        const auto defs = services::Definitions::load(user.fileName());
+        QVERIFY(defs->problems().isEmpty());
+        const QString page = QStringLiteral("<p>查询结果：北京市 电信</p>");
+        QVERIFY(lookup::ipResult(*defs, page)
+                    .text.startsWith(QStringLiteral("查询结果：北京市 电信\r\n")));
+        QCOMPARE(lookup::ipResult(page).text, lookup::IpNotFound);
+        QCOMPARE(
+            lookup::mobileResult(*defs, QStringLiteral("号码有误"), QStringLiteral("13800138000"))
+                .text,
+            lookup::InvalidNumber);
+        QCOMPARE(
+            lookup::mobileResult(QStringLiteral("号码有误"), QStringLiteral("13800138000")).text,
+            lookup::SearchFailed);
     }
 };
 

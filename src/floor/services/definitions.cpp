@@ -184,7 +184,11 @@ const QStringList& Definitions::knownFields() {
         QStringLiteral("presentMarks"), QStringLiteral("linkMark"), QStringLiteral("paidMark"),
         QStringLiteral("promoMark"), QStringLiteral("encyclopediaMark"),
         // The body of a request that posts one.
-        QStringLiteral("body")};
+        QStringLiteral("body"),
+        // The lookups' and whois pages: what says the value was refused,
+        // where the answer starts, opens (after the start) and ends.
+        QStringLiteral("invalidMarks"), QStringLiteral("resultStart"), QStringLiteral("resultOpen"),
+        QStringLiteral("resultEnd")};
     return fields;
 }
 

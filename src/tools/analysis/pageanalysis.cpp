@@ -140,34 +140,39 @@ std::optional<QString> whoisUrl(const QString& address) {
     return whoisUrl(*services::Definitions::builtIn(), address);
 }
 
-WhoisResult whoisReport(const QString& page) {
+WhoisResult whoisReport(const services::Definitions& definitions, const QString& page) {
     static const QString NoRecord = QStringLiteral("whois信息不存在");
     static const QString Finished = QStringLiteral("whois查询完毕。");
-    if (page.contains(QStringLiteral("no matching record")) ||
-        page.contains(QStringLiteral("系统不支持")))
-        return {WhoisResult::Kind::NoRecord, block(NoRecord)};
+    const services::Definition* d = definitions.find(QStringLiteral("whois"));
+    if (!d) return {WhoisResult::Kind::Unknown, QString()};
+    for (const QString& notice : d->list(QStringLiteral("notices")))
+        if (!notice.isEmpty() && page.contains(notice))
+            return {WhoisResult::Kind::NoRecord, block(NoRecord)};
 
-    const qsizetype link = page.indexOf(QStringLiteral("前往该网站"));
+    const QString startMark = d->text(QStringLiteral("resultStart"));
+    const qsizetype link = startMark.isEmpty() ? -1 : page.indexOf(startMark);
     if (link < 0) return {WhoisResult::Kind::Unknown, QString()};
 
     // The record sits between the link to the site and the next column of the
     // reply's layout. Without both ends there is no record to show, and the
     // rest of the page is of no use to the user.
-    static const QString LinkEnd = QStringLiteral("</a>");
-    const qsizetype from = page.indexOf(LinkEnd, link);
-    const qsizetype to =
-        from < 0 ? -1
-                 : page.indexOf(QStringLiteral("</div><div class=\"domainquery_main_lcontent_l2\""),
-                                from);
+    const QString open = d->text(QStringLiteral("resultOpen"));
+    const QString endMark = d->text(QStringLiteral("resultEnd"));
+    const qsizetype from = open.isEmpty() ? -1 : page.indexOf(open, link);
+    const qsizetype to = from < 0 || endMark.isEmpty() ? -1 : page.indexOf(endMark, from);
     QString record = NoRecord;
     if (to >= 0) {
-        const qsizetype start = from + LinkEnd.size();
+        const qsizetype start = from + open.size();
         record = page.mid(start, to - start);
         record.remove(QStringLiteral("<br>"));
         record.replace(QStringLiteral("<br/>"), CrLf);
         record = text::trimSpaces(record);
     }
     return {WhoisResult::Kind::Record, block(record) + CrLf + CrLf + Finished};
+}
+
+WhoisResult whoisReport(const QString& page) {
+    return whoisReport(*services::Definitions::builtIn(), page);
 }
 
 QString frontPageUrl(const services::Definitions& definitions, const QString& keyword) {
@@ -206,7 +211,7 @@ std::optional<services::PageCheck> checkPage(const services::Definitions& defini
         return c;
     }
     if (whois) {
-        const WhoisResult r = whoisReport(page);
+        const WhoisResult r = whoisReport(definitions, page);
         c.ok = r.kind != WhoisResult::Kind::Unknown;
         c.text = c.ok ? r.text.section(QStringLiteral("\r\n"), 0, 0).trimmed()
                       : QStringLiteral("页面格式不同，读不出 whois 信息");

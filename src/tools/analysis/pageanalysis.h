@@ -50,6 +50,9 @@ struct WhoisResult {
     Kind kind = Kind::Unknown;
     QString text;
 };
+// Read as the "whois" definition says (notices, resultStart, resultOpen,
+// resultEnd); without definitions, the built-in one.
+WhoisResult whoisReport(const services::Definitions& definitions, const QString& pageText);
 WhoisResult whoisReport(const QString& pageText);
 
 // The Baidu web search for a keyword (encoded as the "baidu-frontpage"

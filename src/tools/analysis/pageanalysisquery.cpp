@@ -29,7 +29,8 @@ QString pageReports(const QString& page, const Choices& choices) {
 }
 
 // Plain work on its own copies, for the answer reader.
-Reading read(const net::TransferResult& result, const Choices& choices, const QString& site) {
+Reading read(const net::TransferResult& result, const Choices& choices, const QString& site,
+             const services::Definitions& definitions) {
     Reading r;
     const QString page = net::pageText(result.body(), true);
     switch (result.index) {
@@ -43,7 +44,7 @@ Reading read(const net::TransferResult& result, const Choices& choices, const QS
         break;
     default: {
         r.report = Report::Whois;
-        const WhoisResult whois = whoisReport(page);
+        const WhoisResult whois = whoisReport(definitions, page);
         r.unreadable = whois.kind == WhoisResult::Kind::Unknown;
         r.text = whois.text;
         break;
@@ -70,8 +71,10 @@ void PageAnalysisQuery::start(const QString& address) {
     m_reader.reset();
     if (!m_slots) return;
     const QString trimmed = text::trimSpaces(address);
-    // The services' definitions, once a query.
-    const auto definitions = services::Definitions::current();
+    // The services' definitions, once a query; its answers are read by the
+    // same.
+    m_definitions = services::Definitions::current();
+    const auto& definitions = m_definitions;
     if (net::TransferSlot* slot = m_slots->at(PageSlot)) slot->issue(trimmed);
 
     if (m_choices.frontPage && hasKeyword(m_choices.frontPageKeyword)) {
@@ -95,8 +98,9 @@ void PageAnalysisQuery::onTransferFinished(const net::TransferResult& result) {
         return;
     }
     // One reader thread: the blocks come in the order the answers did.
-    m_reader.read([result, choices = m_choices,
-                   site = m_frontPageSite] { return read(result, choices, site); },
+    const auto definitions = m_definitions ? m_definitions : services::Definitions::builtIn();
+    m_reader.read([result, choices = m_choices, site = m_frontPageSite,
+                   definitions] { return read(result, choices, site, *definitions); },
                   [this](const Reading& r) {
                       if (r.unreadable)
                           emit failed(r.report, Failure::UnreadableWhois);

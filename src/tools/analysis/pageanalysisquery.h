@@ -2,8 +2,11 @@
 
 #include "net/answerreader.h"
 
+#include "services/definitions.h"
+
 #include <QObject>
 #include <QString>
+#include <memory>
 
 namespace net {
 class SlotGroup;
@@ -70,6 +73,7 @@ private:
     net::SlotGroup* m_slots;
     Choices m_choices;
     QString m_frontPageSite;
+    std::shared_ptr<const services::Definitions> m_definitions;
     net::AnswerReader m_reader{this};
 };
 

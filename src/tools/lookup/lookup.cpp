@@ -19,14 +19,30 @@ const QString NetworkFailed = QStringLiteral("查询失败，请检查网络连�
 namespace {
 
 const QString Eol = QStringLiteral("\r\n");
-// The mobile service's page that says the number was not accepted.
-const QString InvalidMarker = QStringLiteral("输入的手机号码为空或者");
-const QString IpMarker = QStringLiteral("本站主数据");
-const QString CellEnd = QStringLiteral("</td>");
 
-// Text up to (not including) the first "</td>"; empty when there is none.
-QString cutAtCellEnd(const QString& text) {
-    const qsizetype end = text.indexOf(CellEnd);
+// The reading of a lookup service's page, as its definition gives it.
+struct PageMarks {
+    QStringList invalid; // the page says the value was not accepted
+    QString start;       // where the answer starts (the IP service)
+    QString end;         // where it ends
+};
+
+PageMarks marksOf(const services::Definitions& definitions, const QString& service) {
+    const services::Definition* d = definitions.find(service);
+    if (!d) return {};
+    return {d->list(QStringLiteral("invalidMarks")), d->text(QStringLiteral("resultStart")),
+            d->text(QStringLiteral("resultEnd"))};
+}
+
+bool saysInvalid(const PageMarks& m, const QString& body) {
+    for (const QString& mark : m.invalid)
+        if (!mark.isEmpty() && body.contains(mark)) return true;
+    return false;
+}
+
+// Text up to (not including) the first end mark; empty when there is none.
+QString cutAtEnd(const PageMarks& m, const QString& text) {
+    const qsizetype end = m.end.isEmpty() ? -1 : text.indexOf(m.end);
     return end < 0 ? QString() : text.left(end);
 }
 
@@ -77,29 +93,40 @@ Request mobileRequest(const QString& number) {
     return mobileRequest(*services::Definitions::builtIn(), number);
 }
 
-Result mobileResult(const QString& body, const QString& number) {
-    if (body.contains(InvalidMarker)) return {InvalidNumber, true};
+Result mobileResult(const services::Definitions& definitions, const QString& body,
+                    const QString& number) {
+    const PageMarks m = marksOf(definitions, QStringLiteral("lookup-mobile"));
+    if (saysInvalid(m, body)) return {InvalidNumber, true};
     const qsizetype first = body.indexOf(number);
     if (first < 0) return {SearchFailed, false};
     const QString rest = body.mid(first);
     // The first occurrence opens rest; the answer follows the second one.
     const qsizetype second = rest.indexOf(number, 10);
     if (second < 0) return {SearchFailed, false};
-    QString r = cutAtCellEnd(rest.mid(second));
+    QString r = cutAtEnd(m, rest.mid(second));
     r.remove(u'\t');
     r.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
     return {r + Eol + Eol + MobileSource, true};
 }
 
-Result ipResult(const QString& body) {
-    if (body.contains(InvalidMarker)) return {InvalidNumber, true};
-    const qsizetype start = body.indexOf(IpMarker);
+Result ipResult(const services::Definitions& definitions, const QString& body) {
+    const PageMarks m = marksOf(definitions, QStringLiteral("lookup-ip"));
+    if (saysInvalid(m, body)) return {InvalidNumber, true};
+    const qsizetype start = m.start.isEmpty() ? -1 : body.indexOf(m.start);
     if (start < 0) return {IpNotFound, true};
-    QString r = cutAtCellEnd(body.mid(start));
+    QString r = cutAtEnd(m, body.mid(start));
     r.replace(QStringLiteral("</li>"), Eol);
     r.remove(QStringLiteral("<li>"));
     r.remove(QStringLiteral("</ul>"));
     return {r + Eol + Eol + IpSource, false};
+}
+
+Result mobileResult(const QString& body, const QString& number) {
+    return mobileResult(*services::Definitions::builtIn(), body, number);
+}
+
+Result ipResult(const QString& body) {
+    return ipResult(*services::Definitions::builtIn(), body);
 }
 
 std::optional<services::PageCheck> checkPage(const services::Definitions& definitions,
@@ -116,7 +143,7 @@ std::optional<services::PageCheck> checkPage(const services::Definitions& defini
         c.text = QStringLiteral("被拦截：页面是验证页");
         return c;
     }
-    const Result r = ip ? ipResult(text) : mobileResult(text, number);
+    const Result r = ip ? ipResult(definitions, text) : mobileResult(definitions, text, number);
     c.ok = r.text != IpNotFound && r.text != SearchFailed;
     c.text = c.ok ? r.text.section(QStringLiteral("\r\n"), 0, 0).trimmed()
                   : r.text + (ip ? QString() : QStringLiteral("（号码 ") + number + u'）');

@@ -56,6 +56,12 @@ struct Result {
 
 // The result box's text for an answer body B. number is the trimmed input of
 // a mobile lookup.
+// The pages are read as the "lookup-mobile" and "lookup-ip" definitions say
+// (invalidMarks, resultStart, resultEnd); without definitions, the built-in
+// ones.
+Result mobileResult(const services::Definitions& definitions, const QString& body,
+                    const QString& number);
+Result ipResult(const services::Definitions& definitions, const QString& body);
 Result mobileResult(const QString& body, const QString& number);
 Result ipResult(const QString& body);
 

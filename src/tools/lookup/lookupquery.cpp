@@ -31,10 +31,11 @@ void LookupQuery::start(const QString& typed) {
     case Kind::Mobile:
         m_kind = kind;
         m_number = value;
-        // The services' definitions, once a lookup.
-        const auto definitions = services::Definitions::current();
-        request =
-            kind == Kind::Ip ? ipRequest(*definitions, value) : mobileRequest(*definitions, value);
+        // The services' definitions, once a lookup; its answer is read by
+        // the same.
+        m_definitions = services::Definitions::current();
+        request = kind == Kind::Ip ? ipRequest(*m_definitions, value)
+                                   : mobileRequest(*m_definitions, value);
         break;
     }
     m_state = State::Waiting;
@@ -54,9 +55,10 @@ void LookupQuery::onTransferFinished(const net::TransferResult& result) {
     }
     m_state = State::Reading;
     m_reader.read(
-        [result, kind = m_kind, number = m_number] {
+        [result, kind = m_kind, number = m_number, definitions = m_definitions] {
             const QString body = result.gbkText();
-            return kind == Kind::Mobile ? mobileResult(body, number) : ipResult(body);
+            return kind == Kind::Mobile ? mobileResult(*definitions, body, number)
+                                        : ipResult(*definitions, body);
         },
         [this](const Result& r) {
             m_state = State::Idle;

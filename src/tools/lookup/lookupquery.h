@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 namespace net {
 class SlotGroup;
@@ -53,6 +54,7 @@ private:
     Kind m_kind = Kind::Blank;
     State m_state = State::Idle;
     QString m_number; // the mobile number asked for
+    std::shared_ptr<const services::Definitions> m_definitions;
     net::AnswerReader m_reader{this};
 };
 
