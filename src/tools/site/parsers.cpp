@@ -203,12 +203,21 @@ CountResult SiteRules::parseCount(int slot, QString&& body, QString* cleaned) co
     return countFromCleaned(*s->count, b);
 }
 
+namespace {
+
+// A rank page with the slot's removals taken out.
+QString rankBody(const SiteRules::Slot& s, const QString& body) {
+    return s.rankChars.isEmpty() ? text::removeAll(body, s.rankRemovals)
+                                 : text::removeChars(body, s.rankChars);
+}
+
+} // namespace
+
 CountResult SiteRules::parseRank(int slot, const QString& body) const {
     CountResult r;
     const Slot* s = this->slot(slot);
     if (!s) return r;
-    const QString b = s->rankChars.isEmpty() ? text::removeAll(body, s->rankRemovals)
-                                             : text::removeChars(body, s->rankChars);
+    const QString b = rankBody(*s, body);
     for (const PatternScan& p : s->rankPatterns) {
         bool found = false;
         QString last;
@@ -233,8 +242,7 @@ SogouRank SiteRules::parseSogouRank(int slot, const QString& body) const {
     SogouRank r;
     const Slot* s = this->slot(slot);
     if (!s) return r;
-    const QString b = s->rankChars.isEmpty() ? text::removeAll(body, s->rankRemovals)
-                                             : text::removeChars(body, s->rankChars);
+    const QString b = rankBody(*s, body);
     for (const PatternScan& p : s->rankPatterns) {
         bool found = false;
         p.forEachMatch(b, [&](const QRegularExpressionMatch& m) {
