@@ -131,9 +131,7 @@ bool isBlocked(const BlockRule& rule, int status, const QString& finalUrl, const
         if (!finalUrl.isEmpty() && p.match(finalUrl).hasMatch()) return true;
         if (!location.isEmpty() && p.match(location).hasMatch()) return true;
     }
-    for (const QString& mark : rule.marks)
-        if (!mark.isEmpty() && text.contains(mark, Qt::CaseInsensitive)) return true;
-    return false;
+    return blockedPage(rule.marks, text, {});
 }
 
 QString Definition::text(const QString& field) const {
@@ -350,9 +348,10 @@ QString problemsText(const QList<Problem>& problems) {
     return s;
 }
 
-bool savedPageBlocked(const Definition& definition, const QString& text) {
+std::optional<PageCheck> blockedPageCheck(const Definition& definition, const QString& text) {
     // Judged as a query judges a page it was answered with.
-    return blockedPage(definition.block.marks, text, {});
+    if (!blockedPage(definition.block.marks, text, {})) return std::nullopt;
+    return PageCheck{false, QStringLiteral("被拦截：页面是验证页")};
 }
 
 void setProblemReporter(ProblemReporter reporter) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <unordered_map>
 
@@ -131,15 +132,16 @@ void setProblemReporter(ProblemReporter reporter);
 // definitions stand in for what is broken, then one line per problem.
 QString problemsText(const QList<Problem>& problems);
 
-// Whether a saved answer page of a service is a block page by its marks (a
-// saved page has no status or address to judge by).
-bool savedPageBlocked(const Definition& definition, const QString& text);
-
 // What the check of a definition on a saved answer page found: the figure or
 // rank it reads, or why not.
 struct PageCheck {
     bool ok = false;
     QString text;
 };
+
+// The check of a saved answer page that is a block page by the service's
+// marks (a saved page has no status or address to judge by); none when it is
+// not one.
+std::optional<PageCheck> blockedPageCheck(const Definition& definition, const QString& text);
 
 } // namespace services

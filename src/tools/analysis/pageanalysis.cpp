@@ -205,11 +205,8 @@ std::optional<services::PageCheck> checkPage(const services::Definitions& defini
     if (!d) return std::nullopt;
     // The page is read as the query reads its answers.
     const QString page = net::pageText(body, true);
+    if (auto blocked = services::blockedPageCheck(*d, page)) return blocked;
     services::PageCheck c;
-    if (services::savedPageBlocked(*d, page)) {
-        c.text = QStringLiteral("被拦截：页面是验证页");
-        return c;
-    }
     if (whois) {
         const WhoisResult r = whoisReport(definitions, page);
         c.ok = r.kind != WhoisResult::Kind::Unknown;

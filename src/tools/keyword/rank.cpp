@@ -515,11 +515,8 @@ std::optional<services::PageCheck> checkPage(const services::Definitions& defini
     if (k == 0 || !d) return std::nullopt;
     const EngineRules& rules = EngineRules::of(definitions);
     const QString text = answerText(body);
+    if (auto blocked = services::blockedPageCheck(*d, text)) return blocked;
     services::PageCheck c;
-    if (services::savedPageBlocked(*d, text)) {
-        c.text = QStringLiteral("被拦截：页面是验证页");
-        return c;
-    }
     // The page is read as the first page of a query of one page.
     Validation one;
     one.ok = true;

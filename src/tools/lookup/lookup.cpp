@@ -138,11 +138,8 @@ std::optional<services::PageCheck> checkPage(const services::Definitions& defini
     if (!d) return std::nullopt;
     // Decoded as the query decodes its answer.
     const QString text = gbk::decode(body);
+    if (auto blocked = services::blockedPageCheck(*d, text)) return blocked;
     services::PageCheck c;
-    if (services::savedPageBlocked(*d, text)) {
-        c.text = QStringLiteral("被拦截：页面是验证页");
-        return c;
-    }
     const Result r = ip ? ipResult(definitions, text) : mobileResult(definitions, text, number);
     c.ok = r.text != IpNotFound && r.text != SearchFailed;
     c.text = c.ok ? r.text.section(QStringLiteral("\r\n"), 0, 0).trimmed()

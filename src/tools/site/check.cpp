@@ -9,7 +9,6 @@ namespace site {
 
 namespace {
 
-const QString BlockedPage = QStringLiteral("被拦截：页面是验证页");
 const QString NoFigure = QStringLiteral("没有读到数字");
 
 } // namespace
@@ -24,10 +23,7 @@ std::optional<services::PageCheck> checkPage(const services::Definitions& defini
         const QString text = decodingNamed(d->text(QStringLiteral("decoding"))) == Decoding::Gbk
                                  ? gbk::decode(body)
                                  : QString::fromUtf8(body);
-        if (services::savedPageBlocked(*d, text)) {
-            c.text = BlockedPage;
-            return c;
-        }
+        if (auto blocked = services::blockedPageCheck(*d, text)) return blocked;
         const QString rank = parsePageRankAnswer(text);
         c.ok = rank != PageRankFailed;
         c.text = c.ok ? QStringLiteral("Google PageRank ") + rank.trimmed() : NoFigure;
@@ -42,10 +38,7 @@ std::optional<services::PageCheck> checkPage(const services::Definitions& defini
         answer.status = 200;
         answer.pieces = {body};
         const QString text = decodeSlotBytes(rules, slot.slot, slotBytes(rules, slot.slot, answer));
-        if (services::savedPageBlocked(*d, text)) {
-            c.text = BlockedPage;
-            return c;
-        }
+        if (auto blocked = services::blockedPageCheck(*d, text)) return blocked;
         QStringList read;
         c.ok = true;
         for (const SlotFigure& f : slotFigures(rules, slot.slot, text, site)) {
