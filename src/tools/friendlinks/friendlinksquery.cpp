@@ -2,6 +2,7 @@
 
 #include "friendlinks/links.h"
 #include "net/transferslot.h"
+#include "services/requests.h"
 
 namespace friendlinks {
 
@@ -17,7 +18,8 @@ FriendLinksQuery::FriendLinksQuery(net::SlotGroup* transfers, LinkChecker::PageR
 void FriendLinksQuery::start(const QString& addressText) {
     m_reader.reset();
     m_addressText = addressText;
-    m_site = siteAddress(addressText);
+    // The site address of a query, as the site overview makes it.
+    m_site = site::normalizeAddress(addressText);
     if (net::TransferSlot* slot = m_slots ? m_slots->at(PageSlot) : nullptr)
         slot->issue(m_site, QStringLiteral("Get"));
 }

@@ -38,10 +38,6 @@ constexpr int BaiduSiteSlot = 4;
 
 } // namespace
 
-QString siteAddress(const QString& addressText) {
-    return site::normalizeAddress(addressText);
-}
-
 QString linkPageText(const QByteArray& body) {
     bool wasGbk = false;
     QString text = net::pageText(body, true, &wasGbk);

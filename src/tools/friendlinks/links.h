@@ -15,11 +15,6 @@ inline const QString LinksBack = QStringLiteral("有");
 inline const QString NoLinkBack = QStringLiteral("  无");
 inline const QString Unreachable = QStringLiteral("无法到达");
 
-// The address of the site whose home page is read and whose back links are
-// looked for: the address box's text made the site address of a query, as
-// the site overview makes it.
-QString siteAddress(const QString& addressText);
-
 // The home page's text as the link search reads it: lower case, GBK when the
 // page says so (spaces ignored in that test), and then with every line feed
 // written as CR LF.
